@@ -1,0 +1,48 @@
+// What the shared console code asks of the backend that shows the screen and
+// delivers keystrokes. Exactly one backend is linked: tty.cpp into the
+// program, headless.cpp into the tests. Private to console/.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// A keystroke as the PC keyboard BIOS gives it: a character code, and the
+// scan code that matters when the character code is 0 (an extended key).
+// (0, 0) is Ctrl+Break's keystroke.
+struct Keystroke {
+  uint8_t character;
+  uint8_t scanCode;
+};
+
+// Console state shared by the console's own files.
+struct ConsoleState {
+  int cursorX;            // hardware cursor column, 1 to 80
+  int cursorY;            // hardware cursor row, 1 to windowRows
+  int windowRows;         // rows of the console layer's window: 25 or 50
+  int displayRows;        // rows the display shows: 25 or 50, set by every mode selection
+  uint8_t textAttribute;  // the console layer's normal attribute
+  uint8_t heldScanCode;   // an extended key's scan code between its two reads, 0 = none
+  bool breakPending;      // Ctrl+Break noted, acted on at the next key read
+};
+
+extern ConsoleState console;
+
+void BackendStart();
+// The user's terminal put back; the last screen stays visible.
+void BackendRestore();
+// True when a keystroke can be read at once. May sleep until one arrives (or
+// a break is noted), showing the screen first: callers poll it until true.
+bool BackendKeystrokeWaiting();
+// Takes the next keystroke; called only after BackendKeystrokeWaiting said true.
+Keystroke BackendTakeKeystroke();
+// Drops every keystroke waiting (Ctrl+Break empties the keyboard buffer).
+void BackendFlushKeystrokes();
+// Shows the screen and returns once per displayed frame.
+void BackendWaitFrame();
+// A mode selection blanked the screen and may have changed displayRows.
+void BackendModeSelected();
+void BackendBell();
+// Standard text output went to the screen (the test twin keeps a log of it).
+void BackendTextWritten(std::string_view text);
+// Ends the program with this exit code, after the console was restored.
+[[noreturn]] void BackendExit(int code);

@@ -1,0 +1,173 @@
+// The console operations that do not depend on how the screen is shown:
+// cell writes, transparent copies, mode selection, the cursor, key reading
+// with its held-back scan code, teletype output and the break.
+#include "console/console.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/app.h"
+#include "console/backend.h"
+
+uint8_t TextScreen[kScreenBytes];
+ConsoleState console;
+
+namespace {
+
+constexpr uint8_t kNormalAttribute = 7;   // what a PC's DOS prompt leaves under the cursor
+constexpr uint8_t kBlankCharacter = 32;
+constexpr uint8_t kTransparentByte = 255;
+
+void BlankWholeScreen() {
+  for (int offset = 0; offset < kScreenBytes; offset += 2) {
+    TextScreen[offset] = kBlankCharacter;
+    TextScreen[offset + 1] = kNormalAttribute;
+  }
+  console.cursorX = 1;
+  console.cursorY = 1;
+}
+
+void SelectMode(int rows) {
+  BlankWholeScreen();
+  console.displayRows = rows;
+  console.windowRows = rows;
+  console.textAttribute = kNormalAttribute;
+  BackendModeSelected();
+}
+
+void ScrollWindowUp() {
+  int rowsBytes = (console.windowRows - 1) * kRowBytes;
+  std::memmove(TextScreen, TextScreen + kRowBytes, rowsBytes);
+  for (int offset = rowsBytes; offset < rowsBytes + kRowBytes; offset += 2) {
+    TextScreen[offset] = kBlankCharacter;
+    TextScreen[offset + 1] = console.textAttribute;
+  }
+}
+
+void MoveCursorDown() {
+  if (console.cursorY < console.windowRows) {
+    console.cursorY++;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void WriteTeletypeByte(uint8_t byte) {
+  switch (byte) {
+    case '\r': console.cursorX = 1; return;
+    case '\n': MoveCursorDown(); return;
+    case '\b': if (console.cursorX > 1) console.cursorX--; return;
+    case '\a': BackendBell(); return;
+    default: break;
+  }
+  int offset = ScreenOffset(console.cursorX, console.cursorY);
+  TextScreen[offset] = byte;
+  TextScreen[offset + 1] = console.textAttribute;
+  if (++console.cursorX > kColumns) {
+    console.cursorX = 1;
+    MoveCursorDown();
+  }
+}
+
+// The console layer's own break handling: the keyboard buffer is emptied,
+// "^C" and a line break go to the screen, and the program ends at once.
+[[noreturn]] void EndOnBreak() {
+  BackendFlushKeystrokes();
+  WriteStandardText("^C\r\n");
+  BackendRestore();
+  BackendExit(255);
+}
+
+}  // namespace
+
+void PutScreenCell(int16_t x, int16_t y, Attribute attribute, uint8_t character) {
+  if (x < 1 || x > kColumns || y < 1 || y > editor.screenRows) return;
+  int offset = ScreenOffset(x, y);
+  TextScreen[offset] = character;
+  TextScreen[offset + 1] = attribute;
+}
+
+void WriteScreenText(int16_t x, int16_t y, Attribute attribute, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    PutScreenCell(static_cast<int16_t>(x + static_cast<int>(i)), y, attribute,
+                  static_cast<uint8_t>(text[i]));
+  }
+}
+
+// Byte by byte, not cell by cell: a transparent cell (255, 0) keeps the
+// destination's character but writes its attribute 0 over the destination's.
+void CopyCellsTransparent(const uint8_t* source, uint8_t* destination, int16_t count) {
+  for (int16_t i = 0; i < count; ++i) {
+    if (source[i] != kTransparentByte) destination[i] = source[i];
+  }
+}
+
+void WaitVerticalRetrace() { BackendWaitFrame(); }
+
+void SetMode80x25() { SelectMode(25); }
+void SetMode80x50() { SelectMode(50); }
+
+void SetStartupTextMode() {
+  BlankWholeScreen();
+  console.displayRows = 25;
+  BackendModeSelected();
+}
+
+void ClearScreen() {
+  for (int offset = 0; offset < console.windowRows * kRowBytes; offset += 2) {
+    TextScreen[offset] = kBlankCharacter;
+    TextScreen[offset + 1] = console.textAttribute;
+  }
+  console.cursorX = 1;
+  console.cursorY = 1;
+}
+
+void SetCursorPos(uint8_t x, uint8_t y) {
+  if (x < 1 || x > kColumns || y < 1 || y > console.windowRows) return;
+  console.cursorX = x;
+  console.cursorY = y;
+}
+
+bool KeyAvailable() {
+  return console.heldScanCode != 0 || console.breakPending || BackendKeystrokeWaiting();
+}
+
+uint8_t ReadKeyCode() {
+  if (console.breakPending) EndOnBreak();
+  if (console.heldScanCode != 0) {
+    uint8_t scanCode = console.heldScanCode;
+    console.heldScanCode = 0;
+    return scanCode;
+  }
+  while (!BackendKeystrokeWaiting() && !console.breakPending) {
+  }
+  if (console.breakPending) EndOnBreak();
+  Keystroke key = BackendTakeKeystroke();
+  if (key.character != 0) return key.character;
+  if (key.scanCode == 0) return 3;  // the BIOS's Ctrl+Break keystroke
+  console.heldScanCode = key.scanCode;
+  return 0;
+}
+
+void StartConsole() {
+  console = ConsoleState{};
+  console.cursorX = 1;
+  console.cursorY = 1;
+  console.windowRows = 25;
+  console.displayRows = 25;
+  console.textAttribute = kNormalAttribute;
+  BackendStart();
+}
+
+void StopConsole() { BackendRestore(); }
+
+void WriteStandardText(std::string_view text) {
+  for (char byte : text) WriteTeletypeByte(static_cast<uint8_t>(byte));
+  BackendTextWritten(text);
+}
+
+void FailWithRunTimeError(int number, const char* what) {
+  BackendRestore();
+  std::fprintf(stderr, "vellumark: %s (error %d)\n", what, number);
+  BackendExit(number);
+}

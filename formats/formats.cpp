@@ -1,0 +1,4 @@
+// SCAFFOLD: the format screen is built in its own change.
+#include "formats/formats.h"
+
+void ShowFormatScreen() {}

@@ -1,0 +1,164 @@
+// The console operations at their edges, on the headless console.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "harness.h"
+
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessReset();
+    StartConsole();
+    SetStartupTextMode();
+    editor = EditorState{};
+    editor.screenRows = 25;
+  }
+};
+
+struct CellWriteCase {
+  int screenRows;
+  int16_t x, y;
+  bool written;
+};
+
+TEST_F(ConsoleTest, PutScreenCellWritesOnlyInsideTheScreen) {
+  const CellWriteCase cases[] = {
+      {25, 1, 1, true},   {25, 80, 25, true}, {25, 0, 5, false}, {25, 81, 5, false},
+      {25, 5, 0, false},  {25, 1, 26, false}, {50, 1, 26, true}, {50, 80, 50, true},
+      {50, 1, 51, false}, {25, -1, 3, false}, {25, 3, -32768, false},
+  };
+  for (const CellWriteCase& c : cases) {
+    SetUp();
+    editor.screenRows = static_cast<uint8_t>(c.screenRows);
+    uint8_t before[kScreenBytes];
+    std::memcpy(before, TextScreen, kScreenBytes);
+    PutScreenCell(c.x, c.y, 0x1E, 'Q');
+    if (c.written) {
+      EXPECT_EQ(ScreenChar(c.x, c.y), 'Q') << c.x << "," << c.y;
+      EXPECT_EQ(ScreenAttr(c.x, c.y), 0x1E);
+      TextScreen[ScreenOffset(c.x, c.y)] = before[ScreenOffset(c.x, c.y)];
+      TextScreen[ScreenOffset(c.x, c.y) + 1] = before[ScreenOffset(c.x, c.y) + 1];
+    }
+    EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0)
+        << "stray write for " << c.x << "," << c.y << " rows " << c.screenRows;
+  }
+}
+
+TEST_F(ConsoleTest, WriteScreenTextIsClippedAtBothEndsAndNeverWraps) {
+  WriteScreenText(75, 3, 0x0F, "ABCDEFGHIJ");
+  EXPECT_EQ(ScreenText(75, 3, 6), "ABCDEF");
+  EXPECT_EQ(ScreenText(1, 4, 10), std::string(10, ' '));
+
+  WriteScreenText(-2, 5, 0x0F, "uvwxyz");
+  EXPECT_EQ(ScreenText(1, 5, 4), "xyz ");
+  EXPECT_EQ(ScreenAttr(3, 5), 0x0F);
+  EXPECT_EQ(ScreenAttr(4, 5), 7);
+
+  uint8_t before[kScreenBytes];
+  std::memcpy(before, TextScreen, kScreenBytes);
+  WriteScreenText(1, 6, 0x0F, "");
+  WriteScreenText(1, 26, 0x0F, "off screen");
+  EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0);
+}
+
+TEST_F(ConsoleTest, TransparentCopyTestsEveryByteByItself) {
+  struct Case {
+    uint8_t source[2];
+    uint8_t destination[2];
+    uint8_t expected[2];
+  };
+  const Case cases[] = {
+      {{255, 0}, {'x', 0x1F}, {'x', 0}},       // transparent cell: character kept, attribute 0
+      {{65, 255}, {'x', 0x1F}, {65, 0x1F}},    // attribute 255 is not copied
+      {{65, 0x4E}, {'x', 0x1F}, {65, 0x4E}},   // a plain cell is copied
+      {{255, 255}, {'x', 0x1F}, {'x', 0x1F}},  // nothing copied
+  };
+  for (const Case& c : cases) {
+    uint8_t destination[2] = {c.destination[0], c.destination[1]};
+    CopyCellsTransparent(c.source, destination, 2);
+    EXPECT_EQ(destination[0], c.expected[0]);
+    EXPECT_EQ(destination[1], c.expected[1]);
+  }
+  for (int16_t count : {0, -1, -32768}) {
+    uint8_t source[2] = {'a', 1};
+    uint8_t destination[2] = {'b', 2};
+    CopyCellsTransparent(source, destination, count);
+    EXPECT_EQ(destination[0], 'b');
+    EXPECT_EQ(destination[1], 2);
+  }
+}
+
+TEST_F(ConsoleTest, ExtendedKeyReadsAsZeroThenItsHeldBackScanCode) {
+  HeadlessQueueExtended(75);
+  HeadlessQueuePlain('a');
+  int result = HeadlessRun([] {
+    EXPECT_EQ(ReadKeyCode(), 0);
+    EXPECT_TRUE(KeyAvailable());
+    size_t keysLeftBeforeScan = HeadlessKeysLeft();
+    EXPECT_EQ(ReadKeyCode(), 75);
+    EXPECT_EQ(HeadlessKeysLeft(), keysLeftBeforeScan);  // the scan code came from no keystroke
+    EXPECT_EQ(ReadKeyCode(), 'a');
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+TEST_F(ConsoleTest, TeletypeWrapsAfterColumn80AndScrollsTheWholeScreenFromTheLastRow) {
+  WriteScreenText(1, 1, 0x4F, "status");
+  WriteScreenText(1, 2, 0x1F, "second");
+  SetCursorPos(79, 24);
+  WriteStandardText("abc");
+  EXPECT_EQ(ScreenText(79, 24, 2), "ab");
+  EXPECT_EQ(ScreenChar(1, 25), 'c');
+  EXPECT_EQ(HeadlessCursorX(), 2);
+  EXPECT_EQ(HeadlessCursorY(), 25);
+
+  WriteStandardText("\r\n");  // a line feed on the last row scrolls rows 1 to 25
+  EXPECT_EQ(ScreenText(1, 1, 6), "second");
+  EXPECT_EQ(ScreenAttr(1, 1), 0x1F);
+  EXPECT_EQ(ScreenChar(1, 24), 'c');
+  EXPECT_EQ(ScreenText(1, 25, 80), std::string(80, ' '));
+  EXPECT_EQ(ScreenAttr(1, 25), 7);
+  EXPECT_EQ(HeadlessCursorX(), 1);
+  EXPECT_EQ(HeadlessCursorY(), 25);
+}
+
+TEST_F(ConsoleTest, TeletypeControlCharacters) {
+  SetCursorPos(1, 10);
+  WriteStandardText("\bxy\bz\a");
+  EXPECT_EQ(ScreenText(1, 10, 3), "xz ");
+  EXPECT_EQ(HeadlessCursorX(), 3);
+  EXPECT_EQ(HeadlessBells(), 1);
+  EXPECT_EQ(ScreenAttr(1, 10), 7);
+}
+
+TEST_F(ConsoleTest, ModeSelectionBlanksAllMemoryAndSetsTheWindow) {
+  std::memset(TextScreen, 0xAB, kScreenBytes);
+  SetMode80x50();
+  EXPECT_EQ(HeadlessDisplayRows(), 50);
+  for (int y = 1; y <= 50; ++y) EXPECT_EQ(ScreenText(1, y, 80), std::string(80, ' '));
+  SetCursorPos(10, 50);  // inside the 50-row window
+  EXPECT_EQ(HeadlessCursorY(), 50);
+  SetMode80x25();
+  EXPECT_EQ(HeadlessCursorX(), 1);
+  EXPECT_EQ(HeadlessCursorY(), 1);
+  SetCursorPos(10, 26);  // outside the 25-row window: ignored
+  EXPECT_EQ(HeadlessCursorY(), 1);
+  SetCursorPos(81, 3);
+  EXPECT_EQ(HeadlessCursorX(), 1);
+}
+
+TEST_F(ConsoleTest, ClearScreenFillsTheWindowAndHomesTheCursor) {
+  WriteScreenText(1, 25, 0x1F, "bottom");
+  SetCursorPos(40, 12);
+  ClearScreen();
+  EXPECT_EQ(ScreenText(1, 25, 6), "      ");
+  EXPECT_EQ(ScreenAttr(1, 25), 7);
+  EXPECT_EQ(HeadlessCursorX(), 1);
+  EXPECT_EQ(HeadlessCursorY(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Scenario helpers: the real program on the headless console.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "app/app.h"
+#include "canvas/canvas.h"
+#include "console/console.h"
+#include "console/headless.h"
+
+// A key of a scenario: a plain byte, an extended key's scan code, or a break.
+struct Key {
+  enum Kind { kPlain, kExtended, kBreak } kind;
+  uint8_t code;
+};
+inline Key Plain(uint8_t byte) { return {Key::kPlain, byte}; }
+inline Key Extended(uint8_t scanCode) { return {Key::kExtended, scanCode}; }
+inline Key Break() { return {Key::kBreak, 0}; }
+
+inline void QueueKeys(std::initializer_list<Key> keys) {
+  for (const Key& key : keys) {
+    switch (key.kind) {
+      case Key::kPlain: HeadlessQueuePlain(key.code); break;
+      case Key::kExtended: HeadlessQueueExtended(key.code); break;
+      case Key::kBreak: HeadlessQueueBreak(); break;
+    }
+  }
+}
+
+// Start-up only, as the first turn of the loop finds it (the page blocks are
+// given back by EndEditor).
+inline void StartEditor() {
+  ReleasePages();
+  HeadlessReset();
+  HeadlessRun([] { StartUp(); return 0; });
+}
+
+// Runs the edit loop over the keys from the state the test left; returns the
+// exit code, or kScriptEnded when the keys ran out with the editor waiting.
+inline int RunKeys(std::initializer_list<Key> keys) {
+  QueueKeys(keys);
+  return HeadlessRun([] { EditLoop(); ShutDown(); return 0; });
+}
+
+inline int RunText(const std::string& text) {
+  HeadlessQueueText(text);
+  return HeadlessRun([] { EditLoop(); ShutDown(); return 0; });
+}
+
+// The whole program from its start over the keys.
+inline int RunProgramWithKeys(std::initializer_list<Key> keys) {
+  ReleasePages();
+  HeadlessReset();
+  QueueKeys(keys);
+  return HeadlessRun(RunProgram);
+}
+
+inline void EndEditor() { ReleasePages(); }

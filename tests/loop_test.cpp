@@ -1,0 +1,60 @@
+// The edit loop and the ways the program ends, on the headless console.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+constexpr uint8_t kCtrlX = 24;
+constexpr uint8_t kScanAltX = 45;
+constexpr uint8_t kScanAltO = 24;  // the same number as Ctrl-X's byte
+
+class LoopTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    HeadlessOnKeyTaken(nullptr);
+    EndEditor();
+  }
+};
+
+TEST_F(LoopTest, QuitKeysAsTheFirstKeyEndWithZero) {
+  EXPECT_EQ(RunProgramWithKeys({Plain(kCtrlX)}), 0);
+  EXPECT_EQ(HeadlessKeysLeft(), 0u);
+  EXPECT_EQ(RunProgramWithKeys({Extended(kScanAltX), Plain('a')}), 0);
+  EXPECT_EQ(HeadlessKeysLeft(), 1u);  // the loop ended after the Alt+X turn
+}
+
+TEST_F(LoopTest, ExtendedKeyIsHandledOnceAndLeavesLastKeyZero) {
+  // Alt+O's scan code is Ctrl-X's byte: were it dispatched as a plain key too,
+  // the program would end here.
+  StartEditor();
+  EXPECT_EQ(RunKeys({Extended(kScanAltO)}), kScriptEnded);
+  EXPECT_EQ(editor.lastKey, 0);
+  EXPECT_EQ(RunKeys({Plain(kCtrlX)}), 0);
+}
+
+TEST_F(LoopTest, TypedAheadKeysAreHandledOnePerTurnInOrder) {
+  StartEditor();
+  std::vector<int> cursorColumnsAtEachRead;
+  HeadlessOnKeyTaken([&] { cursorColumnsAtEachRead.push_back(HeadlessCursorX()); });
+  // Right, Right, Left: each turn places the cursor before the next key.
+  EXPECT_EQ(RunKeys({Extended(77), Extended(77), Extended(75), Plain(kCtrlX)}), 0);
+  // The stand-in bindings of the foundation only quit; the cursor is placed
+  // at the clamped column before each of the four reads.
+  ASSERT_EQ(cursorColumnsAtEachRead.size(), 4u);
+  for (int column : cursorColumnsAtEachRead) EXPECT_EQ(column, editor.cursorCol);
+}
+
+TEST_F(LoopTest, CtrlBreakEndsWith255AndWritesCaretCAtTheCursor) {
+  StartEditor();
+  EXPECT_EQ(RunKeys({Break(), Plain('a')}), 255);
+  EXPECT_EQ(HeadlessTeletypeLog(), "^C\r\n");
+  EXPECT_EQ(ScreenText(1, 2, 2), "^C");  // the cursor stood at column 1 of row 2
+  EXPECT_EQ(HeadlessCursorX(), 1);
+  EXPECT_EQ(HeadlessCursorY(), 3);
+  EXPECT_EQ(HeadlessKeysLeft(), 0u);  // the keyboard buffer was emptied
+}
+
+}  // namespace
