@@ -1,9 +1,12 @@
 # The two commands of the README: `make run` and `make test`.
 BUILD      := build
 ASAN_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS      ?= 20
+LONG_FUZZ_SECONDS ?= 600
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps bench fuzz clean
+.PHONY: run test build deps bench fuzz fuzz-build fuzz-run clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -22,6 +25,18 @@ test: build
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
+
+fuzz-build: deps
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMARK_FUZZ=ON >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz-run: fuzz-build
+	FUZZ_BUILD=$(FUZZ_BUILD) bash tools/run-fuzz.sh $(SECONDS)
+
+# The fuzz targets for longer, ten minutes each by default.
+fuzz:
+	$(MAKE) --no-print-directory fuzz-run SECONDS=$(LONG_FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
