@@ -1,11 +1,72 @@
-// SCAFFOLD: the status line is built in its own change.
+// Screen row 1: page, cursor column and canvas line, typing mode, the colour
+// sample and the ten characters of the selected set. The row is never
+// cleared; every item overwrites its own cells only.
+#include "app/app.h"
+#include "console/console.h"
 #include "status/status.h"
 
-CharSetTable charSetTable;
-const CharSetTable DefaultCharSets{};
+namespace {
 
-void DrawStatusLine() {}
+constexpr int16_t kStatusRow = 1;
+constexpr Attribute kMagenta = 5;
+constexpr Attribute kLightGrey = 7;
+constexpr Attribute kDarkGrey = 8;
+constexpr Attribute kWhite = 15;
+constexpr int16_t kFirstEntryLabelColumn = 30;
+constexpr int16_t kEntryWidth = 4;
+
+void WriteStatusText(int16_t column, Attribute attribute, const std::string& text) {
+  WriteScreenText(column, kStatusRow, attribute, text);
+}
+
+// "Color" is itself a sample of the colour; black on black would show
+// nothing, so colour 0 is named instead.
+void DrawColorSample() {
+  if (editor.color != 0) {
+    WriteStatusText(22, static_cast<Attribute>(editor.color), "Color");
+  } else {
+    WriteStatusText(22, kLightGrey, "Black");
+  }
+}
+
+// Entry k's label starts at column 4k + 26 and its character follows the
+// label, so the three-wide "10:" pushes the tenth character to column 69.
+void DrawCharSetEntries() {
+  const uint8_t* set = charSetTable.bytes + kCharSetEntries * editor.charSet;
+  for (int k = 1; k <= kCharSetEntries; ++k) {
+    std::string label = IntToText(k) + ":";
+    int16_t labelColumn = static_cast<int16_t>(kFirstEntryLabelColumn + kEntryWidth * (k - 1));
+    WriteStatusText(labelColumn, kDarkGrey, label);
+    std::string character(1, static_cast<char>(set[k - 1]));
+    WriteStatusText(static_cast<int16_t>(labelColumn + label.size()), kWhite, character);
+  }
+}
+
+}  // namespace
+
 std::string IntToText(int32_t value) { return std::to_string(value); }
-std::string RightAlign(const std::string& text, int n) { return text.substr(text.size() - n); }
-bool FileExists(const std::string&) { return false; }
-void LoadCharSets(const std::string&) {}
+
+// Callers pad first; a shorter text is returned whole rather than read
+// before its start.
+std::string RightAlign(const std::string& text, int n) {
+  if (n <= 0) return "";
+  if (text.size() <= static_cast<size_t>(n)) return text;
+  return text.substr(text.size() - static_cast<size_t>(n));
+}
+
+void DrawStatusLine() {
+  WriteStatusText(2, kDarkGrey, "(");
+  WriteStatusText(4, kLightGrey, "#");
+  // One column only: page 10 shows its last digit.
+  WriteStatusText(5, kWhite, RightAlign(IntToText(editor.currentPage), 1));
+  WriteStatusText(6, kLightGrey, ",");
+  WriteStatusText(8, kWhite, RightAlign(" " + IntToText(editor.cursorCol), 2));
+  WriteStatusText(10, kLightGrey, ",");
+  WriteStatusText(11, kWhite, RightAlign("  " + IntToText(CursorLine()), 3));
+  WriteStatusText(15, kDarkGrey, ")");
+  WriteStatusText(18, kMagenta, editor.insertMode != 0 ? "Ins" : "   ");
+  DrawColorSample();
+  WriteStatusText(72, kLightGrey, "set");
+  WriteStatusText(75, kWhite, RightAlign("  " + IntToText(editor.charSet + 1), 2));
+  DrawCharSetEntries();
+}
