@@ -44,3 +44,7 @@ void AllocatePages();
 void InitPages();
 void SwitchPage(int16_t n);
 void ReleasePages();
+
+// Tests only: the heap gives no more than this many page blocks (the
+// default is all ten). Nothing in the program calls it.
+void SetPageBlockLimitForTesting(int limit);

@@ -1,4 +1,134 @@
-// SCAFFOLD: the format screen is built in its own change.
+// The file format screen. None of the formats it lists exists: whatever key
+// is pressed only closes it, and no file is ever opened.
 #include "formats/formats.h"
 
-void ShowFormatScreen() {}
+#include <string_view>
+
+#include "app/app.h"
+#include "console/console.h"
+
+namespace {
+
+// Code page 437 codes of the characters that are not plain ASCII.
+struct Glyph {
+  std::string_view utf8;
+  uint8_t code;
+};
+constexpr Glyph kFormatGlyphs[] = {
+    {"▄", 0xDC}, {"▀", 0xDF}, {"■", 0xFE}, {"█", 0xDB}, {"▓", 0xB2}, {"²", 0xFD},
+};
+
+// Screen rows 2 to 10, columns 1 to 80. Attributes one letter a column, in
+// groups of ten: g 7 light grey, d 8 dark grey, b 9 light blue, W 15 white.
+struct FormatRow {
+  std::string_view text;
+  std::string_view attributes;
+};
+constexpr FormatRow kFormatRowsAsText[kFormatScreenRows] = {
+    {"    ▄■▀▀▀▀ ▀▀▀▀▀▀ ▀ ▀▀▀▀ ▀■▄ choose the file format ▄■▀▀ ▀▀  ▀ ▀▀▀▀ ▀▀▀▀▀▀■▄    ",
+     "ggggdddddd dddddddddd dddddddddW WWWWWWWWWW WWWWWWWWWW Wddddddddd dddddddddd ddddddgggg"},
+    {"   █                                                                        █   ",
+     "gggddggggg gggggggggg gggggggggg gggggggggg gggggggggg gggggggggg gggggggggg ggggggdggg"},
+    {"   ▀  (1) QOR : Qor format   (6) BIN : Binary colors  (B) ASM : ASM table   ▄   ",
+     "gggdggdgdg bbbgddgggg gggggggggd gdgbbbgddg gggggggggg ggggdgddbb bdddgggggg gggdggdggg"},
+    {"   █  (2) ANS : ANSI         (7) PAS : Pascal table   (C) PCX : PCX file    █   ",
+     "gggdggdgdg bbbdddgggg dggggggggd gdgbbbdddg gggggggggg ggggdgddbb bdddgggggg gggdggdggg"},
+    {"   ▀  (3) ASC : ASCII        (8) BAS : Basic table    (D) AN2 : ANSI²       ▄   ",
+     "gggdggdgdg bbbdddgggg gddddggggd gdgbbbdddg gggggggggg ggggdgdgbb bdddgggggg ggggggdggg"},
+    {"   ▓  (4) PCB : PCB codes    (9) COM : Com file       (E) EXE : scroller    █   ",
+     "gggdggdgdg bbbdddgggg gggggggggd gddbbbdddg gggggggggg ggggdgdgbb bbdbgggggg ggggggdggg"},
+    {"   █  (5) BIN : no cols BIN  (A) C   : C table        (F) EXE : qor exe     █   ",
+     "gggdggdgdg bbbdddgggg gggggggggd gddbdddddg dgggggddgg ggggdgdgbb bgdggggggg ggggggdggg"},
+    {"   █                                                                        ▓   ",
+     "gggdgggggg gggggggggg gggggggggg gggggggggg gggggggggg gggggggggg gggggggggg ggggdgdggg"},
+    {"    ▀■▄▄▄▄▄ ▄▄ ▄▄ ▄▄▄▄▄▄ ▄▄▄ ▄ ▄▄▄▄▄ ▄▄▄▄▄ ▄▄▄▄ ▄▄▄ ▄▄▄▄▄ ▄▄▄▄▄ ▄▄▄▄  ▄ ▄▄■▀    ",
+     "gggddddddd dddddddddd dddddddddd dddddddddd dddddddddd dddddddddd dddddddddd ddddddgggg"},
+};
+
+constexpr int kColumns = 80;
+constexpr int kFirstRow = 2;
+
+// Not constexpr on purpose: reaching one while the image is built stops the
+// build, so a mistyped row cannot ship.
+void RowHasAnUnknownGlyph() {}
+void RowIsNotEightyColumns() {}
+void RowHasAnUnknownAttributeLetter() {}
+
+constexpr std::array<uint8_t, kColumns> DecodeText(std::string_view text) {
+  std::array<uint8_t, kColumns> characters{};
+  int column = 0;
+  for (size_t i = 0; i < text.size(); ++column) {
+    if (column == kColumns) RowIsNotEightyColumns();
+    auto byte = static_cast<uint8_t>(text[i]);
+    if (byte < 0x80) {
+      characters[column] = byte;
+      ++i;
+      continue;
+    }
+    bool known = false;
+    for (const Glyph& glyph : kFormatGlyphs) {
+      if (text.substr(i, glyph.utf8.size()) == glyph.utf8) {
+        characters[column] = glyph.code;
+        i += glyph.utf8.size();
+        known = true;
+        break;
+      }
+    }
+    if (!known) RowHasAnUnknownGlyph();
+  }
+  if (column != kColumns) RowIsNotEightyColumns();
+  return characters;
+}
+
+constexpr uint8_t AttributeOfLetter(char letter) {
+  switch (letter) {
+    case 'g': return 7;
+    case 'd': return 8;
+    case 'b': return 9;
+    case 'W': return 15;
+    default: RowHasAnUnknownAttributeLetter(); return 0;
+  }
+}
+
+constexpr std::array<uint8_t, kFormatScreenBytes> BuildFormatScreenImage() {
+  std::array<uint8_t, kFormatScreenBytes> image{};
+  for (int row = 0; row < kFormatScreenRows; ++row) {
+    std::array<uint8_t, kColumns> characters = DecodeText(kFormatRowsAsText[row].text);
+    int column = 0;
+    for (char letter : kFormatRowsAsText[row].attributes) {
+      if (letter == ' ') continue;  // the groups of ten
+      if (column == kColumns) RowIsNotEightyColumns();
+      int offset = row * 160 + column * 2;
+      image[offset] = characters[column];
+      image[offset + 1] = AttributeOfLetter(letter);
+      ++column;
+    }
+    if (column != kColumns) RowIsNotEightyColumns();
+  }
+  return image;
+}
+
+constexpr bool HoldsNoTransparentByte(const std::array<uint8_t, kFormatScreenBytes>& image) {
+  for (uint8_t byte : image) {
+    if (byte == 255) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+constinit const std::array<uint8_t, kFormatScreenBytes> FormatScreenImage =
+    BuildFormatScreenImage();
+// A 255 would let the editor screen show through the list.
+static_assert(HoldsNoTransparentByte(BuildFormatScreenImage()));
+
+// The key is read whole, an extended key's scan code too, and dropped: the
+// caller clears lastKey so that nothing of it reaches the edit loop.
+void ShowFormatScreen() {
+  CopyCellsTransparent(FormatScreenImage.data(), TextScreen + ScreenOffset(1, kFirstRow),
+                       kFormatScreenBytes);
+  while (!KeyAvailable()) {
+  }
+  editor.lastKey = ReadKeyCode();
+  if (editor.lastKey == 0) editor.lastKey = ReadKeyCode();
+}
