@@ -1,0 +1,119 @@
+// The status line's fields and the two text helpers behind them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "harness.h"
+#include "status/status.h"
+
+namespace {
+
+class StatusLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessReset();
+    StartConsole();
+    SetStartupTextMode();
+    editor = EditorState{};
+    editor.screenRows = 25;
+    editor.cursorCol = 1;
+    editor.cursorRow = 2;
+    editor.topLine = 1;
+    editor.renderedTopLine = 1;
+    editor.color = 7;
+    editor.currentPage = 1;
+    editor.charSet = 0;
+    charSetTable = DefaultCharSets;
+  }
+
+  static void ExpectCells(int column, const std::string& text, Attribute attribute,
+                          const char* what) {
+    EXPECT_EQ(ScreenText(column, 1, static_cast<int>(text.size())), text) << what;
+    for (size_t i = 0; i < text.size(); ++i) {
+      EXPECT_EQ(ScreenAttr(column + static_cast<int>(i), 1), attribute)
+          << what << " at column " << column + i;
+    }
+  }
+};
+
+TEST_F(StatusLineTest, EachFieldShowsItsValueInItsColumns) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int column;
+    std::string text;
+    Attribute attribute;
+  };
+  const Case cases[] = {
+      {"page 3", [] { editor.currentPage = 3; }, 5, "3", 15},
+      {"page 10 shows its last digit", [] { editor.currentPage = 10; }, 5, "0", 15},
+      {"column 9", [] { editor.cursorCol = 9; }, 8, " 9", 15},
+      {"column 80", [] { editor.cursorCol = 80; }, 8, "80", 15},
+      {"canvas line 7", [] { editor.cursorRow = 8; }, 11, "  7", 15},
+      {"canvas line 200", [] { editor.cursorRow = 25; editor.topLine = 177; }, 11, "200", 15},
+      {"canvas line past the drawing", [] { editor.screenRows = 50; editor.cursorRow = 50;
+                                             editor.topLine = 177; }, 11, "225", 15},
+      {"insert mode", [] { editor.insertMode = 1; }, 18, "Ins", 5},
+      {"overwrite mode", [] {}, 18, "   ", 5},
+      {"colour 0", [] { editor.color = 0; }, 22, "Black", 7},
+      {"colour 16, black on blue", [] { editor.color = 16; }, 22, "Color", 16},
+      {"colour 0x8E, blinking", [] { editor.color = 0x8E; }, 22, "Color", 0x8E},
+      {"set 14 shows 15", [] { editor.charSet = 14; }, 75, "15", 15},
+      {"set 0 shows 1", [] {}, 75, " 1", 15},
+      {"set 14, first entry", [] { editor.charSet = 14; }, 32, "\x93", 15},
+      {"set 14, tenth entry", [] { editor.charSet = 14; }, 69, "\x9A", 15},
+      {"set 6 shows the smiley", [] { editor.charSet = 6; }, 32, "\x01", 15},
+      {"label 1", [] {}, 30, "1:", 8},
+      {"label 9", [] {}, 62, "9:", 8},
+      {"label 10", [] {}, 66, "10:", 8},
+      {"set", [] {}, 72, "set", 7},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    c.change();
+    DrawStatusLine();
+    ExpectCells(c.column, c.text, c.attribute, c.what);
+  }
+}
+
+TEST_F(StatusLineTest, SetEntriesComeFromTheLoadedTable) {
+  for (int i = 0; i < kCharSetTableBytes; ++i) charSetTable.bytes[i] = static_cast<uint8_t>(i);
+  editor.charSet = 3;
+  DrawStatusLine();
+  const int characterColumns[] = {32, 36, 40, 44, 48, 52, 56, 60, 64, 69};
+  for (int k = 0; k < kCharSetEntries; ++k) {
+    EXPECT_EQ(ScreenChar(characterColumns[k], 1), 30 + k) << "entry " << k + 1;
+  }
+}
+
+TEST_F(StatusLineTest, NeverClearsItsRowAndOverwritesOnlyItsOwnCells) {
+  const int unwritten[] = {1, 3, 7, 14, 16, 17, 21, 27, 28, 29, 33, 37, 41, 45, 49,
+                           53, 57, 61, 65, 70, 71, 77, 78, 79, 80};
+  for (int column : unwritten) PutScreenCell(static_cast<int16_t>(column), 1, 0x4E, '@');
+  editor.insertMode = 1;
+  DrawStatusLine();
+  editor.insertMode = 0;
+  DrawStatusLine();
+  ExpectCells(18, "   ", 5, "insert mode off after on");
+  for (int column : unwritten) {
+    EXPECT_EQ(ScreenChar(column, 1), '@') << column;
+    EXPECT_EQ(ScreenAttr(column, 1), 0x4E) << column;
+  }
+  EXPECT_EQ(ScreenChar(1, 2), ' ');  // nothing below row 1
+}
+
+TEST(StatusTextTest, IntToTextAndRightAlign) {
+  EXPECT_EQ(IntToText(0), "0");
+  EXPECT_EQ(IntToText(200), "200");
+  EXPECT_EQ(IntToText(-32768), "-32768");
+  EXPECT_EQ(IntToText(INT32_MIN), "-2147483648");
+  EXPECT_EQ(RightAlign("  7", 3), "  7");
+  EXPECT_EQ(RightAlign("  200", 3), "200");
+  EXPECT_EQ(RightAlign("10", 1), "0");
+  // A text shorter than the field is returned whole, never read before its start.
+  EXPECT_EQ(RightAlign("7", 3), "7");
+  EXPECT_EQ(RightAlign("abc", 0), "");
+}
+
+}  // namespace
