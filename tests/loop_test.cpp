@@ -41,10 +41,7 @@ TEST_F(LoopTest, TypedAheadKeysAreHandledOnePerTurnInOrder) {
   HeadlessOnKeyTaken([&] { cursorColumnsAtEachRead.push_back(HeadlessCursorX()); });
   // Right, Right, Left: each turn places the cursor before the next key.
   EXPECT_EQ(RunKeys({Extended(77), Extended(77), Extended(75), Plain(kCtrlX)}), 0);
-  // The stand-in bindings of the foundation only quit; the cursor is placed
-  // at the clamped column before each of the four reads.
-  ASSERT_EQ(cursorColumnsAtEachRead.size(), 4u);
-  for (int column : cursorColumnsAtEachRead) EXPECT_EQ(column, editor.cursorCol);
+  EXPECT_EQ(cursorColumnsAtEachRead, (std::vector<int>{1, 2, 3, 2}));
 }
 
 TEST_F(LoopTest, CtrlBreakEndsWith255AndWritesCaretCAtTheCursor) {
