@@ -1,0 +1,423 @@
+// The colour chooser: where the panel goes, how it slides, what the keys do
+// to the colour, and that the six rows come back exactly as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "colorpanel/colorpanel.h"
+#include "harness.h"
+
+namespace {
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kScanLeft = 75;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanUp = 72;
+
+using PanelRows = std::array<uint8_t, kPanelBytes>;
+
+const uint8_t* ImageCell(int k, int column) {
+  return ColorPanelImage.data() + ScreenOffset(column, k);
+}
+bool ImageCellIsTransparent(int k, int column) {
+  return ImageCell(k, column)[0] == 255 && ImageCell(k, column)[1] == 0;
+}
+
+class ColorPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HeadlessReset();
+    StartConsole();
+    SetStartupTextMode();
+    editor = EditorState{};
+    editor.cursorCol = 1;
+    editor.cursorRow = 2;
+    editor.topLine = 1;
+    editor.renderedTopLine = 1;
+    editor.currentPage = 1;
+    editor.color = 7;
+    SetRows(25);
+  }
+  void TearDown() override {
+    HeadlessOnKeyTaken(nullptr);
+    HeadlessOnFrame(nullptr);
+    FailSavedAreaRequestsForTesting(false);
+  }
+
+  // Every cell differs from its neighbours, and whole columns hold the
+  // bytes a transparent copy skips: character 255 in columns 1, 5, 10, ...
+  // and attribute 255 in columns 7, 14, ... (column 70 holds both).
+  static void SetRows(int rows) {
+    if (rows == 50) SetMode80x50();
+    editor.screenRows = static_cast<uint8_t>(rows);
+    for (int y = 2; y <= 50; ++y) {
+      for (int x = 1; x <= kColumns; ++x) {
+        uint8_t* cell = TextScreen + ScreenOffset(x, y);
+        cell[0] = (x % 5 == 0 || x == 1) ? 255 : static_cast<uint8_t>('!' + (x * 7 + y * 13) % 90);
+        cell[1] = (x % 7 == 0) ? 255 : static_cast<uint8_t>(1 + (x * 5 + y * 3) % 254);
+      }
+    }
+  }
+
+  static PanelRows RowsAt(int base) {
+    PanelRows rows;
+    std::memcpy(rows.data(), TextScreen + ScreenOffset(1, base + 1), kPanelBytes);
+    return rows;
+  }
+
+  // Screen columns first..last show the image moved right by shift columns
+  // (image column x - shift at screen column x), its transparent cells
+  // showing the saved cells; every other column shows its saved cell.
+  static PanelRows PanelOver(const PanelRows& saved, int first, int last, int shift) {
+    PanelRows expected = saved;
+    for (int k = 1; k <= kPanelRows; ++k) {
+      for (int x = first; x <= last; ++x) {
+        int imageColumn = x - shift;
+        if (ImageCellIsTransparent(k, imageColumn)) continue;
+        std::memcpy(expected.data() + ScreenOffset(x, k), ImageCell(k, imageColumn), 2);
+      }
+    }
+    return expected;
+  }
+
+  static int Run(bool animate) {
+    return HeadlessRun([animate] { ChooseColorAnimated(animate); return 0; });
+  }
+};
+
+// Reports the first differing cell of two copies of the six rows.
+::testing::AssertionResult SameRows(const PanelRows& actual, const PanelRows& expected) {
+  for (int offset = 0; offset < kPanelBytes; offset += 2) {
+    if (actual[offset] != expected[offset] || actual[offset + 1] != expected[offset + 1]) {
+      return ::testing::AssertionFailure()
+             << "panel row " << offset / 160 + 1 << " column " << (offset % 160) / 2 + 1
+             << ": (" << int(actual[offset]) << "," << int(actual[offset + 1]) << ") expected ("
+             << int(expected[offset]) << "," << int(expected[offset + 1]) << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The image itself, checked against the panel's description rather than
+// against its own rows.
+TEST(ColorPanelImageTest, HoldsTheLabelsSamplesTitleAndTransparentEdges) {
+  for (int k = 1; k <= kPanelRows; ++k) EXPECT_TRUE(ImageCellIsTransparent(k, 80)) << "row " << k;
+  const int transparentLeft[] = {4, 2, 1, 1, 0, 5};
+  const int firstTransparentRight[] = {76, 78, 79, 79, 80, 75};
+  for (int k = 1; k <= kPanelRows; ++k) {
+    for (int x = 1; x <= kColumns; ++x) {
+      bool transparent = x <= transparentLeft[k - 1] || x >= firstTransparentRight[k - 1];
+      EXPECT_EQ(ImageCellIsTransparent(k, x), transparent) << "row " << k << " column " << x;
+      // The two tests the slides use select the same cells.
+      EXPECT_EQ(ImageCell(k, x)[0] == 255, ImageCell(k, x)[1] == 0) << k << "," << x;
+    }
+  }
+  const char kTitle[] = "choose foreground color";
+  for (int i = 0; i < 23; ++i) {
+    EXPECT_EQ(ImageCell(1, 28 + i)[0], kTitle[i]);
+    EXPECT_EQ(ImageCell(1, 28 + i)[1], 15);
+  }
+  const char kLabels[] = "0123456789ABCDEF";
+  for (int n = 0; n < 16; ++n) {
+    EXPECT_EQ(ImageCell(3, 11 + 4 * n)[0], kLabels[n]);
+    EXPECT_EQ(ImageCell(3, 11 + 4 * n)[1], 15);
+    for (int x = 10 + 4 * n; x <= 12 + 4 * n; ++x) {
+      int attribute = n == 0 ? 15 : n < 8 ? n * 16 : n;
+      EXPECT_EQ(ImageCell(4, x)[0], n < 8 ? 0x20 : 0xDB) << "sample " << n;
+      EXPECT_EQ(ImageCell(4, x)[1], attribute) << "sample " << n;
+    }
+  }
+  EXPECT_EQ(ImageCell(5, 1)[0], 0xDC);  // the one visible cell in image column 1
+  EXPECT_EQ(ImageCell(6, 74)[0], 0xDF);
+}
+
+struct PlacementCase {
+  int screenRows;
+  int cursorRow;
+  int base;  // rows base + 1 to base + 6 are covered
+};
+
+TEST_F(ColorPanelTest, PanelGoesOnTheSideAwayFromTheCursor) {
+  const PlacementCase cases[] = {
+      {25, 2, 16}, {25, 11, 16}, {25, 12, 3}, {25, 25, 3},
+      {50, 2, 41}, {50, 24, 41}, {50, 25, 3}, {50, 50, 3},
+  };
+  for (const PlacementCase& c : cases) {
+    SetUp();
+    SetRows(c.screenRows);
+    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+    std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+    int firstChangedRow = 0, lastChangedRow = 0;
+    HeadlessOnKeyTaken([&] {
+      if (firstChangedRow != 0) return;
+      for (int y = 2; y <= c.screenRows; ++y) {
+        if (std::memcmp(before.data() + ScreenOffset(1, y), TextScreen + ScreenOffset(1, y),
+                        kRowBytes) != 0) {
+          if (firstChangedRow == 0) firstChangedRow = y;
+          lastChangedRow = y;
+        }
+      }
+    });
+    QueueKeys({Plain(kEnter), Plain(kEnter)});
+    ASSERT_EQ(Run(true), 0);
+    EXPECT_EQ(firstChangedRow, c.base + 1) << c.screenRows << " rows, cursor row " << c.cursorRow;
+    EXPECT_EQ(lastChangedRow, c.base + 6) << c.screenRows << " rows, cursor row " << c.cursorRow;
+  }
+}
+
+// One frame of a slide: the panel covers screen columns first..last, moved
+// right by shift; all other columns show their saved cells, except the
+// column `unchecked` (0: none).
+struct Frame {
+  int first, last, shift;
+  int unchecked = 0;
+};
+
+std::vector<Frame> BottomSlideIn() {
+  std::vector<Frame> frames;
+  for (int w = 2; w <= 80; w += 2) frames.push_back({1, w, w - 80});
+  return frames;
+}
+std::vector<Frame> TopSlideIn() {
+  std::vector<Frame> frames;
+  for (int w = 0; w <= 78; w += 2) frames.push_back({80 - w, 80, 79 - w});
+  return frames;  // the last step, one column to the final place, has no wait
+}
+// At width 78 the cell right of the panel still shows it for that frame:
+// columns are put back only from width 76 on.
+std::vector<Frame> BottomSlideOut() {
+  std::vector<Frame> frames;
+  for (int w = 80; w >= 0; w -= 2) frames.push_back({1, w, w - 80, w == 78 ? 79 : 0});
+  return frames;
+}
+// The first step (width 79, no wait) puts back column 1, the second column
+// 2, and the last step column 80 as well.
+std::vector<Frame> TopSlideOut() {
+  std::vector<Frame> frames{{3, 80, 1}};
+  for (int w = 76; w >= 2; w -= 2) frames.push_back({80 - w, 80, 79 - w});
+  frames.push_back({1, 0, 0});
+  return frames;
+}
+
+struct SlideCase {
+  const char* name;
+  int cursorRow;
+  std::vector<Frame> in;
+  std::vector<Frame> out;
+};
+
+TEST_F(ColorPanelTest, EachSlideStepWaitsForOneFrameAndShowsThePanelMoved) {
+  const SlideCase cases[] = {
+      {"bottom", 2, BottomSlideIn(), BottomSlideOut()},
+      {"top", 20, TopSlideIn(), TopSlideOut()},
+  };
+  for (const SlideCase& c : cases) {
+    SetUp();
+    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+    int base = c.cursorRow < 12 ? 16 : 3;
+    PanelRows saved = RowsAt(base);
+    std::vector<PanelRows> frames;
+    HeadlessOnFrame([&] { frames.push_back(RowsAt(base)); });
+    int waitsAtFirstKey = -1;
+    PanelRows atFirstKey{};
+    HeadlessOnKeyTaken([&] {
+      if (waitsAtFirstKey >= 0) return;
+      waitsAtFirstKey = HeadlessFrameWaits();
+      atFirstKey = RowsAt(base);
+    });
+    QueueKeys({Plain(kEnter), Plain(kEnter)});
+    ASSERT_EQ(HeadlessRun([] { ChooseColor(); return 0; }), 0);
+
+    ASSERT_EQ(waitsAtFirstKey, static_cast<int>(c.in.size())) << c.name;
+    ASSERT_EQ(HeadlessFrameWaits() - waitsAtFirstKey, static_cast<int>(c.out.size())) << c.name;
+    for (size_t i = 0; i < c.in.size(); ++i) {
+      const Frame& f = c.in[i];
+      EXPECT_TRUE(SameRows(frames[i], PanelOver(saved, f.first, f.last, f.shift)))
+          << c.name << " slide-in frame " << i;
+    }
+    for (size_t i = 0; i < c.out.size(); ++i) {
+      const Frame& f = c.out[i];
+      PanelRows expected = PanelOver(saved, f.first, f.last, f.shift);
+      PanelRows actual = frames[c.in.size() + i];
+      for (int k = 1; f.unchecked != 0 && k <= kPanelRows; ++k) {
+        int offset = ScreenOffset(f.unchecked, k);
+        std::memcpy(actual.data() + offset, expected.data() + offset, 2);
+      }
+      EXPECT_TRUE(SameRows(actual, expected)) << c.name << " slide-out frame " << i;
+    }
+
+    // Standing in place: the whole image over the saved rows, with the
+    // markers at the foreground (7) bracketing its label.
+    PanelRows standing = PanelOver(saved, 1, 80, 0);
+    uint8_t openMarker[] = {'[', 15}, closeMarker[] = {']', 15};
+    std::memcpy(standing.data() + ScreenOffset(38, 3), openMarker, 2);
+    std::memcpy(standing.data() + ScreenOffset(40, 3), closeMarker, 2);
+    EXPECT_TRUE(SameRows(atFirstKey, standing)) << c.name;
+  }
+}
+
+TEST_F(ColorPanelTest, WithoutTheSlideThePanelIsOneCopyAndItsTransparentCellsShowBlack) {
+  PanelRows saved = RowsAt(16);
+  PanelRows atFirstKey{};
+  HeadlessOnKeyTaken([&] { atFirstKey = RowsAt(16); });
+  QueueKeys({Plain(kEnter)});
+  EXPECT_EQ(Run(false), kScriptEnded);  // stopped in the background phase
+  EXPECT_EQ(HeadlessFrameWaits(), 0);
+  for (int k = 1; k <= kPanelRows; ++k) {
+    for (int x = 1; x <= kColumns; ++x) {
+      const uint8_t* shown = atFirstKey.data() + ScreenOffset(x, k);
+      if (k == 3 && (x == 38 || x == 40)) continue;  // the markers
+      if (ImageCellIsTransparent(k, x)) {
+        EXPECT_EQ(shown[0], saved[ScreenOffset(x, k)]) << k << "," << x;
+        EXPECT_EQ(shown[1], 0) << k << "," << x;
+      } else {
+        EXPECT_EQ(shown[0], ImageCell(k, x)[0]) << k << "," << x;
+        EXPECT_EQ(shown[1], ImageCell(k, x)[1]) << k << "," << x;
+      }
+    }
+  }
+}
+
+struct RestoreCase {
+  int screenRows;
+  int cursorRow;
+  bool animate;
+};
+
+TEST_F(ColorPanelTest, TheScreenUnderThePanelComesBackByteForByte) {
+  const RestoreCase cases[] = {
+      {25, 2, true}, {25, 2, false}, {25, 20, true}, {25, 20, false},
+      {50, 10, true}, {50, 10, false}, {50, 40, true}, {50, 40, false},
+  };
+  for (const RestoreCase& c : cases) {
+    SetUp();
+    SetRows(c.screenRows);
+    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+    SetCursorPos(9, static_cast<uint8_t>(c.cursorRow));
+    std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+    QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kEnter),
+               Extended(kScanRight), Plain('5')});
+    ASSERT_EQ(Run(c.animate), 0);
+    // Row 1 is the status line, redrawn with the new colour.
+    EXPECT_EQ(std::memcmp(before.data() + kRowBytes, TextScreen + kRowBytes,
+                          kScreenBytes - kRowBytes),
+              0)
+        << c.screenRows << " rows, cursor row " << c.cursorRow << ", animate " << c.animate;
+    EXPECT_EQ(HeadlessCursorX(), 9);
+    EXPECT_EQ(HeadlessCursorY(), c.cursorRow);
+    EXPECT_EQ(editor.color, 0x56);
+  }
+}
+
+struct KeyCase {
+  int color;
+  std::initializer_list<Key> keys;
+  int expectedColor;
+  uint8_t expectedLastKey;
+};
+
+TEST_F(ColorPanelTest, KeysPickForegroundThenBackground) {
+  const KeyCase cases[] = {
+      // Right at 15 stays 15; Left at 0 stays 0.
+      {0x1F, {Extended(kScanRight), Plain(kEnter), Extended(kScanLeft), Extended(kScanLeft),
+              Plain(kEnter)}, 0x0F, kEnter},
+      {0x70, {Extended(kScanLeft), Plain(kEnter), Extended(kScanRight), Plain(kEsc)}, 0x80, kEsc},
+      // Esc is no cancel: the arrows' changes stay.
+      {0x07, {Extended(kScanRight), Extended(kScanRight), Plain(kEsc), Plain(kEsc)}, 0x09, kEsc},
+      // A digit or a letter ends its phase at once, in either case.
+      {0x07, {Plain('a'), Plain('A')}, 0xAA, 'A'},
+      {0x07, {Plain('F'), Plain('f')}, 0xFF, 'f'},
+      {0x34, {Extended(kScanRight), Plain('9'), Extended(kScanLeft), Extended(kScanLeft),
+              Plain('7')}, 0x79, '7'},
+      // Other bytes and scan codes are ignored.
+      {0x12, {Plain('x'), Extended(kScanUp), Plain('G'), Plain(kEnter + 1), Plain('c'), Plain('0')},
+       0x0C, '0'},
+      {0xE5, {Plain(kEnter), Plain(kEnter)}, 0xE5, kEnter},
+  };
+  for (const KeyCase& c : cases) {
+    SetUp();
+    editor.color = static_cast<int16_t>(c.color);
+    QueueKeys(c.keys);
+    QueueKeys({Plain('z')});  // must still be waiting afterwards
+    ASSERT_EQ(Run(false), 0) << "from " << c.color;
+    EXPECT_EQ(editor.color, c.expectedColor) << "from " << c.color;
+    EXPECT_EQ(editor.lastKey, c.expectedLastKey) << "from " << c.color;
+    EXPECT_EQ(HeadlessKeysLeft(), 1u) << "from " << c.color;
+  }
+}
+
+TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
+  editor.color = 0x07;
+  struct AtRead {
+    int color;
+    uint8_t statusAttribute;
+    PanelRows rows;
+  };
+  std::vector<AtRead> reads;
+  HeadlessOnKeyTaken([&] {
+    reads.push_back({editor.color, ScreenAttr(22, 1), RowsAt(16)});
+  });
+  QueueKeys({Extended(kScanRight), Plain(kEnter), Extended(kScanRight), Plain(kEnter)});
+  ASSERT_EQ(Run(true), 0);
+  ASSERT_EQ(reads.size(), 4u);
+  const int colorAtRead[] = {0x07, 0x08, 0x08, 0x18};
+  for (size_t i = 0; i < reads.size(); ++i) {
+    EXPECT_EQ(reads[i].color, colorAtRead[i]) << "read " << i;
+    EXPECT_EQ(reads[i].statusAttribute, colorAtRead[i]) << "read " << i;  // the "Color" sample
+  }
+  auto cell = [](const PanelRows& rows, int x, int k) { return rows.data() + ScreenOffset(x, k); };
+  // Foreground 7 marked, then 8 after Right; the old markers cleared.
+  EXPECT_EQ(cell(reads[0].rows, 38, 3)[0], '[');
+  EXPECT_EQ(cell(reads[0].rows, 40, 3)[0], ']');
+  EXPECT_EQ(cell(reads[1].rows, 38, 3)[0], ' ');
+  EXPECT_EQ(cell(reads[1].rows, 40, 3)[0], ' ');
+  EXPECT_EQ(cell(reads[1].rows, 42, 3)[0], '[');
+  EXPECT_EQ(cell(reads[1].rows, 44, 3)[0], ']');
+  EXPECT_EQ(cell(reads[1].rows, 44, 3)[1], 15);
+
+  // The background phase: its title, "tpy" in foreground 8 on backgrounds
+  // 8 to 15, samples 0 to 7 as they were, and only background 0 marked.
+  const PanelRows& background = reads[2].rows;
+  const char kTitle[] = "choose background color";
+  for (int i = 0; i < 23; ++i) {
+    EXPECT_EQ(cell(background, 28 + i, 1)[0], kTitle[i]);
+    EXPECT_EQ(cell(background, 28 + i, 1)[1], 15);
+  }
+  for (int n = 0; n < 16; ++n) {
+    for (int i = 0; i < 3; ++i) {
+      const uint8_t* sample = cell(background, 10 + 4 * n + i, 4);
+      if (n >= 8) {
+        EXPECT_EQ(sample[0], "tpy"[i]) << "sample " << n;
+        EXPECT_EQ(sample[1], n * 16 + 8) << "sample " << n;
+      } else {
+        EXPECT_EQ(sample[0], ImageCell(4, 10 + 4 * n + i)[0]) << "sample " << n;
+        EXPECT_EQ(sample[1], ImageCell(4, 10 + 4 * n + i)[1]) << "sample " << n;
+      }
+    }
+    EXPECT_EQ(cell(background, 10 + 4 * n, 3)[0], n == 0 ? '[' : ' ') << "colour " << n;
+    EXPECT_EQ(cell(background, 12 + 4 * n, 3)[0], n == 0 ? ']' : ' ') << "colour " << n;
+  }
+  EXPECT_EQ(cell(reads[3].rows, 10, 3)[0], ' ');
+  EXPECT_EQ(cell(reads[3].rows, 14, 3)[0], '[');
+}
+
+TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
+  FailSavedAreaRequestsForTesting(true);
+  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  QueueKeys({Plain(kEnter), Plain(kEnter)});
+  ::testing::internal::CaptureStderr();
+  int code = HeadlessRun([] { ChooseColor(); return 0; });
+  std::string errorOutput = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 203);
+  EXPECT_NE(errorOutput.find("203"), std::string::npos) << errorOutput;
+  EXPECT_NE(errorOutput.find("out of memory"), std::string::npos) << errorOutput;
+  EXPECT_EQ(std::count(errorOutput.begin(), errorOutput.end(), '\n'), 1) << errorOutput;
+  EXPECT_EQ(std::memcmp(before.data(), TextScreen, kScreenBytes), 0);
+  EXPECT_EQ(HeadlessKeysLeft(), 2u);
+}
+
+}  // namespace
