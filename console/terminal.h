@@ -1,0 +1,171 @@
+// The terminal side of the console, without a terminal: code page 437 glyphs
+// as UTF-8, the PC palette in the terminal's colour forms, the presenter that
+// turns the TextScreen into the bytes that update a terminal, and the key
+// decoder that turns a terminal's bytes back into PC keystrokes. All of it is
+// pure (no file descriptor, no clock), so tests, benchmarks and fuzzers call
+// it directly. Private to console/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/console.h"
+
+// ---- Glyphs ----
+
+// The UTF-8 form of a code page 437 byte as the screen shows it (1 to 3 bytes,
+// never a control character).
+std::string_view GlyphUtf8(uint8_t character);
+// The code page 437 byte whose glyph is this Unicode character, or -1.
+int CodePageByte(char32_t codePoint);
+
+// ---- Palette ----
+
+enum class ColorMode : uint8_t {
+  kDirect,   // 24-bit colour: the exact VGA values
+  kIndexed,  // 256 colours: fixed cube and grey entries, never the theme's 0-15
+  kAnsi,     // 8/16 colours: the terminal's own ANSI colours (the Linux console)
+};
+
+// Appends the SGR parameters that select PC colour 0-15 as foreground or
+// background ("38;5;231", "41", ...), without the CSI and the final m.
+void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out);
+// The VGA value of PC colour 0-15 as 0xRRGGBB.
+uint32_t VgaRgb(int pcColor);
+// The 256-colour palette entry used for PC colour 0-15.
+int IndexedEntry(int pcColor);
+// The ANSI colour number 0-7 (or 8-15 for bright) of PC colour 0-15.
+int AnsiColor(int pcColor);
+
+// ---- Presenter ----
+
+constexpr int kMaxRows = 50;
+constexpr int kMaxCells = 80 * kMaxRows;
+constexpr int kBlinkHalfPeriodMs = 267;  // a VGA blinks characters about twice a second
+constexpr int kSyncFrameBytes = 1024;    // frames larger than this are wrapped in a synchronised update
+
+// What the terminal shows now, as far as the presenter knows: one shadow copy
+// of the cells, the pen, the cursor, and the terminal's size and abilities.
+struct PresenterState {
+  ColorMode colorMode = ColorMode::kIndexed;
+  bool synchronizedUpdates = false;  // the terminal said it supports mode 2026
+  int terminalColumns = 80;
+  int terminalRows = 25;
+  bool blinkVisible = true;  // phase of the blink: characters shown, or only their background
+
+  // Set whenever the terminal's contents are unknown (start, resize, mode
+  // selection): the next frame clears it and draws every cell.
+  bool redrawAll = true;
+  bool hadBlinkingCell = false;  // the last frame showed a blinking cell
+  int viewTop = 1;               // screen row shown on the terminal's first row
+  int shownRows = 0;             // screen rows the last frame covered
+  uint16_t shown[kMaxCells];     // character | visible attribute << 8, per screen cell
+  int penForeground = -1;        // -1: unknown
+  int penBackground = -1;
+  int cursorRow = -1;            // terminal cursor, from 1; -1: unknown
+  int cursorColumn = -1;
+  bool noticeShown = false;      // the too-small notice is on the terminal
+};
+
+// Appends to out the bytes that bring the terminal from what state says it
+// shows to the screen of `rows` rows (25 or 50) with the visible cursor at
+// cursorX, cursorY (from 1). Appends nothing when nothing changed.
+void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
+                  PresenterState& state, std::string& out);
+
+// ---- Key decoder ----
+
+constexpr int kEscTimeoutMs = 25;  // a lone ESC is the Esc key after this long
+constexpr size_t kMaxSequenceBytes = 256;
+
+enum class DecodeKind : uint8_t {
+  kKey,       // `key` is a keystroke
+  kBreak,     // Ctrl+C: the interrupt key, which is Ctrl+Break
+  kReport,    // a terminal's answer to one of our queries (see ReadTerminalReport)
+  kDrop,      // bytes that are no key (unknown sequence, character without glyph)
+  kNeedMore,  // the bytes begin a sequence: wait for more, up to deadlineMs
+};
+
+struct DecodeResult {
+  DecodeKind kind;
+  size_t length;      // bytes consumed (0 for kNeedMore)
+  Keystroke key;      // for kKey
+  int64_t deadlineMs; // for kNeedMore: when to give up waiting
+};
+
+// A key string from the terminal's description and the key it stands for.
+struct KeyString {
+  std::string bytes;
+  Keystroke key;
+};
+
+struct KeyDecoder {
+  uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
+  uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
+  std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
+  int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front began
+};
+
+// Adds the key strings of a terminal description: lookup(capability name)
+// gives the string, or nullptr where the description has none.
+void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* capName));
+
+// Decodes the key at the front of bytes (never empty). The caller drops
+// `length` bytes after every result other than kNeedMore.
+DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDecoder& decoder);
+
+// What a terminal said about itself, from the answers to our queries.
+struct TerminalReport {
+  int synchronizedUpdates = -1;  // -1 no answer, 0 no, 1 yes
+  int colors = -1;               // -1 no answer
+  int directColor = -1;          // -1 no answer, 0 no, 1 yes
+};
+
+// Reads one kReport sequence into report.
+void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report);
+
+// ---- Key table (the data behind the decoder) ----
+
+// The extended keys that terminals send as CSI, SS3 or terminfo strings.
+enum class KeyId : uint8_t {
+  kNone, kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kCount
+};
+
+// The PC scan code of a key alone and with one modifier; 0 where the PC
+// keyboard BIOS gives nothing we take (such a key is dropped).
+struct ScanCodes {
+  ScanCode plain, shift, ctrl, alt;
+};
+extern const ScanCodes kExtendedKeys[static_cast<int>(KeyId::kCount)];
+
+// The key of a CSI or SS3 sequence's final letter ("CSI 1;5D"), and of a
+// CSI number ending in a tilde ("CSI 6;5~").
+KeyId KeyOfFinalLetter(uint8_t final);
+// `shifted` is set for the Linux console's F13-F20, its Shift+F1-F8.
+KeyId KeyOfTildeNumber(int number, bool& shifted);
+
+// Alt+letter and Alt+digit: the scan code of the PC key, 0 for other bytes.
+ScanCode AltScanCode(uint8_t character);
+
+// The terminfo capabilities we read and the keystroke each names.
+struct DescriptionKey {
+  const char* capName;
+  Keystroke key;
+};
+extern const DescriptionKey kDescriptionKeys[];
+extern const size_t kDescriptionKeyCount;
+
+// ---- The terminal's description (terminfo; only in the terminal backend) ----
+
+// Loads the description of terminal type `name` (nullptr: none); false when
+// there is none, and the lookups below then find nothing.
+bool LoadTerminalDescription(const char* name, int fd);
+const char* DescriptionString(const char* capName);  // nullptr where absent
+int DescriptionNumber(const char* capName);          // -1 where absent
+bool DescriptionFlag(const char* capName);
