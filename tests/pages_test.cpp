@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "editing/editing.h"
 #include "harness.h"
 
 namespace {
@@ -134,6 +135,160 @@ TEST_F(PagesTest, SwitchingToTheCurrentPageChangesNothing) {
   SwitchPage(4);
   EXPECT_EQ(std::memcmp(canvas.bytes, before.data(), sizeof canvas.bytes), 0);
   ExpectPageState(12, 13, 14, 14, 0x4E);
+}
+
+// Scenarios through the edit loop and the page keys.
+
+constexpr uint8_t kScanAlt1 = 120;
+constexpr uint8_t kScanAlt0 = 129;
+constexpr uint8_t kScanAltM = 50;
+constexpr uint8_t kScanAltF3 = 106;
+constexpr uint8_t kScanIns = 82;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanRight = 77;
+constexpr uint8_t kScanPgDn = 81;
+constexpr uint8_t kScanCtrlPgUp = 132;
+constexpr uint8_t kCtrlL = 12;
+constexpr uint8_t kCtrlY = 25;
+
+Key PageKey(int page) { return Extended(static_cast<uint8_t>(kScanAlt1 + page - 1)); }
+
+std::vector<uint8_t> ScreenRows(int first, int last) {
+  return std::vector<uint8_t>(TextScreen + ScreenOffset(1, first), TextScreen + ScreenOffset(1, last + 1));
+}
+
+std::string CanvasText(int line, int count) {
+  std::string text;
+  for (int x = 1; x <= count; ++x) text.push_back(static_cast<char>(CanvasCell(x, line)[0]));
+  return text;
+}
+
+bool RowIsEmpty(int row) {
+  for (int x = 1; x <= kColumns; ++x) {
+    if (ScreenChar(x, row) != 32 || ScreenAttr(x, row) != 7) return false;
+  }
+  return true;
+}
+
+class PageScenarioTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    HeadlessOnKeyTaken(nullptr);
+    EndEditor();
+    SetPageBlockLimitForTesting(kMaxPages);
+  }
+};
+
+TEST_F(PageScenarioTest, AFirstVisitShowsAnEmptyWindowAndKeepsTheEditorsOwnSettings) {
+  StartEditor();
+  ASSERT_EQ(RunKeys({Extended(kScanIns), Extended(kScanAltF3), Extended(kScanAltM)}), kScriptEnded);
+  // The page key's own redraw, before the next turn: the saved row 1 puts
+  // the cursor on canvas line 0.
+  editor.lastKey = kScanAlt1 + 1;
+  HandleExtendedKey();
+  EXPECT_EQ(editor.currentPage, 2);
+  EXPECT_EQ(ScreenText(11, 1, 3), "  0");
+  for (int row = 2; row <= 50; ++row) EXPECT_TRUE(RowIsEmpty(row)) << "row " << row;
+
+  ASSERT_EQ(RunKeys({}), kScriptEnded);  // one turn, waiting for the next key
+  EXPECT_EQ(ScreenText(4, 1, 2), "#2");
+  EXPECT_EQ(ScreenText(11, 1, 3), "  1");
+  EXPECT_EQ(HeadlessCursorX(), 1);
+  EXPECT_EQ(HeadlessCursorY(), 2);
+  EXPECT_EQ(editor.color, 7);
+  EXPECT_EQ(editor.insertMode, 1);
+  EXPECT_EQ(editor.charSet, 2);
+  EXPECT_EQ(editor.screenRows, 50);
+  EXPECT_EQ(ScreenText(18, 1, 3), "Ins");
+}
+
+TEST_F(PageScenarioTest, LeavingAPageAndComingBackRestoresItAsItWas) {
+  StartEditor();
+  std::vector<uint8_t> atStart = ScreenRows(1, 25);
+  ASSERT_EQ(RunKeys({PageKey(1)}), kScriptEnded);  // the current page: nothing visible changes
+  EXPECT_EQ(ScreenRows(1, 25), atStart);
+
+  // Page 1, the intro, scrolled to top line 8, cursor moved, colour changed.
+  ASSERT_EQ(RunKeys({Extended(kScanPgDn), Extended(kScanPgDn), Extended(kScanRight),
+                     Extended(kScanRight), Extended(kScanCtrlPgUp)}),
+            kScriptEnded);
+  ASSERT_EQ(editor.topLine, 8);
+  std::vector<uint8_t> pageOneScreen = ScreenRows(2, 25);
+  std::vector<uint8_t> pageOneCanvas(canvas.bytes, canvas.bytes + kCanvasBytes);
+  const int col = editor.cursorCol, row = editor.cursorRow, color = editor.color;
+
+  ASSERT_EQ(RunKeys({PageKey(2)}), kScriptEnded);
+  ASSERT_EQ(RunText("page two"), kScriptEnded);
+  ASSERT_EQ(RunKeys({Extended(kScanCtrlPgUp), Extended(kScanCtrlPgUp), Extended(kScanDown),
+                     PageKey(1)}),
+            kScriptEnded);
+  EXPECT_EQ(editor.currentPage, 1);
+  EXPECT_EQ(ScreenRows(2, 25), pageOneScreen);
+  EXPECT_EQ(std::memcmp(canvas.bytes, pageOneCanvas.data(), kCanvasBytes), 0);
+  EXPECT_EQ(editor.cursorCol, col);
+  EXPECT_EQ(editor.cursorRow, row);
+  EXPECT_EQ(editor.topLine, 8);
+  EXPECT_EQ(editor.color, color);
+
+  ASSERT_EQ(RunKeys({PageKey(2)}), kScriptEnded);
+  EXPECT_EQ(ScreenText(1, 2, 8), "page two");
+  EXPECT_EQ(ScreenAttr(1, 2), 7);  // typed in a fresh page's colour, not page 1's
+  EXPECT_EQ(editor.color, 39);
+  EXPECT_EQ(editor.cursorCol, 9);
+  EXPECT_EQ(editor.cursorRow, 3);
+}
+
+TEST_F(PageScenarioTest, APageLeftAtTheBottomIn25RowsComesBackThereIn50) {
+  StartEditor();
+  for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
+  ASSERT_EQ(editor.topLine, 177);
+  ASSERT_EQ(CursorLine(), 200);
+  // Line 200 pushed into the spare line, and a new text on line 200.
+  ASSERT_EQ(RunText("spare"), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kCtrlL), Extended(71)}), kScriptEnded);
+  ASSERT_EQ(RunText("last"), kScriptEnded);
+  ASSERT_EQ(RunKeys({PageKey(2), Extended(kScanAltM), PageKey(1)}), kScriptEnded);
+
+  EXPECT_EQ(editor.topLine, 177);
+  EXPECT_EQ(ScreenText(1, 25, 4), "last");   // line 200
+  EXPECT_EQ(ScreenText(1, 26, 5), "spare");  // the spare line
+  for (int row = 27; row <= 50; ++row) EXPECT_TRUE(RowIsEmpty(row)) << "row " << row;
+
+  // Only moving below the last row brings the window back to its limit.
+  ASSERT_EQ(RunKeys({Extended(kScanPgDn), Extended(kScanPgDn)}), kScriptEnded);
+  EXPECT_EQ(editor.topLine, 152);
+  EXPECT_EQ(editor.cursorRow, 50);
+  EXPECT_EQ(ScreenText(1, 50, 4), "last");
+}
+
+TEST_F(PageScenarioTest, TheSpareLineIsSharedByAllPages) {
+  StartEditor();
+  for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
+  ASSERT_EQ(RunText("from page one"), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kCtrlL), PageKey(3)}), kScriptEnded);
+  for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
+  ASSERT_EQ(CursorLine(), 200);
+  ASSERT_EQ(RunKeys({Plain(kCtrlY)}), kScriptEnded);
+  EXPECT_EQ(CanvasText(200, 13), "from page one");
+  EXPECT_EQ(CanvasText(kSpareLine, 13), "from page one");
+}
+
+TEST_F(PageScenarioTest, OnlyThePagesTheHeapGaveCanBeSelected) {
+  for (int blocks : {0, 1, 3, 10}) {
+    SetPageBlockLimitForTesting(blocks);
+    StartEditor();
+    ASSERT_EQ(pageStore.pageCount, blocks);
+    int expectedPage = 1;
+    for (int page = 1; page <= kMaxPages; ++page) {
+      ASSERT_EQ(RunKeys({PageKey(page)}), kScriptEnded);
+      if (page <= blocks) expectedPage = page;
+      EXPECT_EQ(editor.currentPage, expectedPage) << blocks << " blocks, Alt+" << page % 10;
+      EXPECT_EQ(ScreenChar(5, 1), '0' + expectedPage % 10) << blocks << " blocks, Alt+" << page % 10;
+    }
+    ASSERT_EQ(RunKeys({Extended(kScanAlt0), PageKey(1)}), kScriptEnded);
+    EXPECT_EQ(editor.currentPage, 1);
+    EndEditor();
+  }
 }
 
 }  // namespace
