@@ -420,4 +420,23 @@ TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
   EXPECT_EQ(HeadlessKeysLeft(), 2u);
 }
 
+// Alt+A through the edit loop: the key that closed the chooser is dropped,
+// and the loop carries on over the screen the chooser put back.
+TEST(ColorPanelLoopTest, AltAPicksTheColourAndTheClosingKeyIsNotTyped) {
+  constexpr uint8_t kScanAltA = 30;
+  StartEditor();
+  ASSERT_EQ(RunKeys({Extended(kScanRight)}), kScriptEnded);
+  std::vector<uint8_t> before(TextScreen + kRowBytes, TextScreen + kScreenBytes);
+  std::vector<uint8_t> canvasBefore(canvas.bytes, canvas.bytes + sizeof canvas.bytes);
+  // "5" ends the foreground phase and "1" the background phase; were the
+  // "1" handed on, it would be typed at the cursor.
+  EXPECT_EQ(RunKeys({Extended(kScanAltA), Plain('5'), Plain('1')}), kScriptEnded);
+  EXPECT_EQ(editor.color, 0x15);
+  EXPECT_EQ(editor.cursorCol, 2);
+  EXPECT_EQ(std::memcmp(canvas.bytes, canvasBefore.data(), sizeof canvas.bytes), 0);
+  EXPECT_EQ(std::memcmp(TextScreen + kRowBytes, before.data(), before.size()), 0);
+  EXPECT_EQ(ScreenAttr(22, 1), 0x15);  // the status line's colour sample
+  EndEditor();
+}
+
 }  // namespace

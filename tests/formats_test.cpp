@@ -141,4 +141,54 @@ TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
   fs::remove_all(dir);
 }
 
+// Alt+S through the edit loop: the list is shown on a cleared screen until
+// a key comes, then the editor screen is rebuilt and the key goes nowhere.
+TEST(FormatScreenLoopTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
+  constexpr uint8_t kScanAltS = 31;
+  constexpr uint8_t kScanAltX = 45;
+  constexpr uint8_t kScanDown = 80;
+  struct ClosingKey {
+    const char* name;
+    Key key;
+  };
+  const ClosingKey keys[] = {
+      {"a choice label", Plain('1')},
+      {"Ctrl-X", Plain(24)},         // would quit were it handed on
+      {"Alt+X", Extended(kScanAltX)},  // would quit too
+      {"Down", Extended(kScanDown)},   // would move the cursor
+      {"F1", Extended(59)},            // would be echoed
+  };
+  for (const ClosingKey& c : keys) {
+    StartEditor();
+    ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
+    std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
+    EXPECT_EQ(RunKeys({Extended(kScanAltS), c.key}), kScriptEnded) << c.name;
+    EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0) << c.name;
+    EXPECT_EQ(editor.cursorRow, 3) << c.name;
+    EXPECT_EQ(HeadlessTeletypeLog(), "") << c.name;
+    EndEditor();
+  }
+}
+
+TEST(FormatScreenLoopTest, TheListStandsAloneOnAClearedScreenUntilTheKey) {
+  constexpr uint8_t kScanAltS = 31;
+  StartEditor();
+  int reads = 0;
+  std::vector<uint8_t> whileShown;
+  HeadlessOnKeyTaken([&] {
+    if (++reads == 2) whileShown.assign(TextScreen, TextScreen + kScreenBytes);
+  });
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(13)}), kScriptEnded);
+  HeadlessOnKeyTaken(nullptr);
+  ASSERT_EQ(whileShown.size(), static_cast<size_t>(kScreenBytes));
+  EXPECT_EQ(std::memcmp(whileShown.data() + ScreenOffset(1, 2), FormatScreenImage.data(), 1440), 0);
+  for (int row : {1, 11, 25}) {
+    for (int x = 1; x <= kColumns; ++x) {
+      EXPECT_EQ(whileShown[ScreenOffset(x, row)], ' ') << x << "," << row;
+      EXPECT_EQ(whileShown[ScreenOffset(x, row) + 1], 7) << x << "," << row;
+    }
+  }
+  EndEditor();
+}
+
 }  // namespace
