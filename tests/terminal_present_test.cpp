@@ -1,0 +1,354 @@
+// The presenter's bytes fed into a real terminal emulator (libvterm): what
+// the emulator then shows must be the TextScreen, cell by cell, in glyph and
+// colour, after a full screen and after every small change.
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <vterm.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+// The expected glyphs, from the C library's code page 437 converter where it
+// has glyphs (80h-FEh) and from the key list of the low glyphs otherwise.
+std::vector<char32_t> ExpectedGlyphs() {
+  std::vector<char32_t> glyphs(256);
+  const char32_t low[32] = {0x20,   0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                            0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                            0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                            0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+  for (int i = 0; i < 32; ++i) glyphs[i] = low[i];
+  for (int i = 32; i < 127; ++i) glyphs[i] = static_cast<char32_t>(i);
+  glyphs[127] = 0x2302;
+  glyphs[255] = 0x00A0;
+  iconv_t convert = iconv_open("UTF-32LE", "CP437");
+  EXPECT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  for (int i = 128; i < 255; ++i) {
+    char in = static_cast<char>(i);
+    char32_t out = 0;
+    char* inPtr = &in;
+    char* outPtr = reinterpret_cast<char*>(&out);
+    size_t inLeft = 1, outLeft = sizeof out;
+    iconv(convert, &inPtr, &inLeft, &outPtr, &outLeft);
+    glyphs[i] = out;
+  }
+  iconv_close(convert);
+  return glyphs;
+}
+
+const std::vector<char32_t>& Glyphs() {
+  static const std::vector<char32_t> glyphs = ExpectedGlyphs();
+  return glyphs;
+}
+
+// PC colour numbers count blue, green, red; ANSI counts red, green, blue.
+int PcToAnsi(int pc) { return (pc & 8) | (pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2; }
+
+uint32_t PcToRgb(int pc) {
+  auto channel = [pc](int bit) { return (pc & bit ? 0xAA : 0) + (pc & 8 ? 0x55 : 0); };
+  uint32_t red = channel(4), green = channel(2), blue = channel(1);
+  if (pc == 6) green = 0x55;  // brown, not dark yellow
+  return red << 16 | green << 8 | blue;
+}
+
+constexpr int kIndexedEntries[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+struct Emulator {
+  VTerm* vt;
+  VTermScreen* screen;
+  int rows, columns;
+
+  Emulator(int rows_, int columns_) : rows(rows_), columns(columns_) {
+    vt = vterm_new(rows, columns);
+    vterm_set_utf8(vt, 1);
+    screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+  }
+  ~Emulator() { vterm_free(vt); }
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+
+  VTermScreenCell Cell(int row, int column) {  // from 1
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  VTermPos Cursor() {
+    VTermPos position;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &position);
+    return position;
+  }
+
+  std::string RowText(int row) {
+    std::string text;
+    for (int c = 1; c <= columns; ++c) {
+      uint32_t ch = Cell(row, c).chars[0];
+      text.push_back(ch == 0 ? ' ' : ch < 128 ? static_cast<char>(ch) : '?');
+    }
+    return text;
+  }
+};
+
+// "" when the colour is the PC colour in this mode, else what it is.
+std::string ColorMismatch(const VTermColor& color, ColorMode mode, int pc) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return "default colour";
+  switch (mode) {
+    case ColorMode::kDirect: {
+      if (!VTERM_COLOR_IS_RGB(&color)) return "not RGB";
+      uint32_t rgb = static_cast<uint32_t>(color.rgb.red) << 16 | color.rgb.green << 8 | color.rgb.blue;
+      return rgb == PcToRgb(pc) ? "" : "rgb " + std::to_string(rgb);
+    }
+    case ColorMode::kIndexed:
+      if (!VTERM_COLOR_IS_INDEXED(&color)) return "not indexed";
+      return color.indexed.idx == kIndexedEntries[pc] ? "" : "entry " + std::to_string(color.indexed.idx);
+    case ColorMode::kAnsi:
+      if (!VTERM_COLOR_IS_INDEXED(&color)) return "not indexed";
+      return color.indexed.idx == PcToAnsi(pc) ? "" : "ansi " + std::to_string(color.indexed.idx);
+  }
+  return "?";
+}
+
+// Compares every cell of the emulator's first `shownRows` rows with screen
+// rows from `firstRow`; returns the number of cells that differ.
+int CountMismatches(Emulator& emulator, const uint8_t* screen, int shownRows, int firstRow, ColorMode mode,
+                    bool blinkVisible, int columns = 80) {
+  int mismatches = 0;
+  for (int t = 1; t <= shownRows; ++t) {
+    for (int c = 1; c <= columns; ++c) {
+      int offset = ((firstRow + t - 2) * 80 + (c - 1)) * 2;
+      uint8_t character = screen[offset], attribute = screen[offset + 1];
+      VTermScreenCell cell = emulator.Cell(t, c);
+      char32_t expected = Glyphs()[character];
+      if ((attribute & 0x80) && !blinkVisible) expected = ' ';
+      char32_t shown = cell.chars[0] == 0 ? ' ' : cell.chars[0];
+      std::string fg = ColorMismatch(cell.fg, mode, attribute & 15);
+      std::string bg = ColorMismatch(cell.bg, mode, (attribute >> 4) & 7);
+      if (shown != expected || cell.chars[1] != 0 || !fg.empty() || !bg.empty()) {
+        if (++mismatches <= 5) {
+          ADD_FAILURE() << "row " << t << " col " << c << " byte " << int(character) << " attr "
+                        << int(attribute) << ": shows U+" << std::hex << uint32_t(shown) << std::dec
+                        << " fg " << fg << " bg " << bg;
+        }
+      }
+    }
+  }
+  return mismatches;
+}
+
+PresenterState NewPresenter(ColorMode mode, int columns, int rows) {
+  PresenterState state;
+  state.colorMode = mode;
+  state.terminalColumns = columns;
+  state.terminalRows = rows;
+  return state;
+}
+
+void FillScreen(uint8_t* screen, uint8_t character, uint8_t attribute) {
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    screen[i] = character;
+    screen[i + 1] = attribute;
+  }
+}
+
+class PresenterColorTest : public ::testing::TestWithParam<ColorMode> {};
+
+// 65536 character and attribute pairs, 4000 to a frame, each frame drawn
+// over the last: the full-screen path and the incremental path at once.
+TEST_P(PresenterColorTest, AllCharactersInAllAttributesShowAsOnAPc) {
+  ColorMode mode = GetParam();
+  Emulator emulator(50, 80);
+  PresenterState state = NewPresenter(mode, 80, 50);
+  uint8_t screen[kScreenBytes];
+  std::string out;
+  for (int frame = 0; frame * 4000 < 65536; ++frame) {
+    for (int cell = 0; cell < 4000; ++cell) {
+      int pair = (frame * 4000 + cell) % 65536;
+      screen[cell * 2] = static_cast<uint8_t>(pair & 255);
+      screen[cell * 2 + 1] = static_cast<uint8_t>(pair >> 8);
+    }
+    out.clear();
+    PresentFrame(screen, 50, 1, 1, state, out);
+    for (unsigned char byte : out) {
+      ASSERT_TRUE(byte >= 0x20 || byte == 0x1b) << "control byte " << int(byte) << " sent";
+    }
+    emulator.Feed(out);
+    ASSERT_EQ(CountMismatches(emulator, screen, 50, 1, mode, true), 0) << "frame " << frame;
+  }
+  // The blink's other phase: blinking cells show only their background.
+  state.blinkVisible = false;
+  out.clear();
+  PresentFrame(screen, 50, 1, 1, state, out);
+  emulator.Feed(out);
+  EXPECT_EQ(CountMismatches(emulator, screen, 50, 1, mode, false), 0);
+  EXPECT_TRUE(state.hadBlinkingCell);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PresenterColorTest,
+                         ::testing::Values(ColorMode::kDirect, ColorMode::kIndexed, ColorMode::kAnsi),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case ColorMode::kDirect: return std::string("Direct");
+                             case ColorMode::kIndexed: return std::string("Indexed");
+                             default: return std::string("Ansi");
+                           }
+                         });
+
+TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
+  Emulator emulator(25, 80);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::mt19937 random(437);
+  std::string out;
+  for (int step = 0; step < 400; ++step) {
+    int changes = static_cast<int>(random() % 6);
+    for (int i = 0; i < changes; ++i) {
+      int cell = static_cast<int>(random() % 2000);
+      int run = static_cast<int>(random() % 12) + 1;  // runs, and gaps between them
+      uint8_t attribute = static_cast<uint8_t>(random() % 4 == 0 ? random() : 7);
+      for (int j = cell; j < std::min(cell + run, 2000); ++j) {
+        screen[j * 2] = static_cast<uint8_t>(random());
+        screen[j * 2 + 1] = attribute;
+      }
+    }
+    int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
+    out.clear();
+    PresentFrame(screen, 25, cursorX, cursorY, state, out);
+    emulator.Feed(out);
+    ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
+    VTermPos cursor = emulator.Cursor();
+    ASSERT_EQ(cursor.row + 1, cursorY) << "step " << step;
+    ASSERT_EQ(cursor.col + 1, cursorX) << "step " << step;
+  }
+  // Nothing changed, nothing sent.
+  out.clear();
+  PresentFrame(screen, 25, 3, 3, state, out);
+  out.clear();
+  PresentFrame(screen, 25, 3, 3, state, out);
+  EXPECT_EQ(out, "");
+}
+
+TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::string out;
+  PresentFrame(screen, 25, 10, 5, state, out);
+
+  // Typing at the cursor in the colours already set: the glyph alone.
+  screen[ScreenOffset(10, 5)] = 'A';
+  out.clear();
+  PresentFrame(screen, 25, 11, 5, state, out);
+  EXPECT_EQ(out, "A");
+
+  // A new foreground only: the background is not sent again.
+  screen[ScreenOffset(11, 5)] = 'B';
+  screen[ScreenOffset(11, 5) + 1] = 0x0F;
+  out.clear();
+  PresentFrame(screen, 25, 12, 5, state, out);
+  EXPECT_EQ(out, "\x1b[38;5;231mB");
+
+  // The worst single cell: far from the cursor, both colours new, a
+  // three-byte glyph, and the cursor back where the editor has it.
+  screen[ScreenOffset(80, 25)] = 0xDB;
+  screen[ScreenOffset(80, 25) + 1] = 0x4E;
+  out.clear();
+  PresentFrame(screen, 25, 12, 5, state, out);
+  EXPECT_EQ(out, "\x1b[25;80H\x1b[38;5;227;48;5;124m\xe2\x96\x88\x1b[5;12H");
+  EXPECT_LE(out.size(), 40u);
+
+  // A short unchanged gap in the same pen is rewritten rather than jumped.
+  screen[ScreenOffset(12, 5)] = 'x';
+  screen[ScreenOffset(12, 5) + 1] = 0x4E;
+  screen[ScreenOffset(14, 5)] = 'y';
+  screen[ScreenOffset(14, 5) + 1] = 0x4E;
+  screen[ScreenOffset(13, 5) + 1] = 0x4E;  // the gap, changed too: same pen
+  out.clear();
+  PresentFrame(screen, 25, 15, 5, state, out);
+  EXPECT_EQ(out, "x y");
+}
+
+TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
+  Emulator emulator(20, 60);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 60, 20);
+  uint8_t screen[kScreenBytes];
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      screen[ScreenOffset(column, row)] = static_cast<uint8_t>('A' + (row + column) % 26);
+      screen[ScreenOffset(column, row) + 1] = static_cast<uint8_t>(row);
+    }
+  }
+  std::string out;
+  PresentFrame(screen, 25, 70, 24, state, out);
+  emulator.Feed(out);
+  // 19 rows ending with the cursor's row 24, columns 1-60, nothing wrapped.
+  EXPECT_EQ(CountMismatches(emulator, screen, 19, 6, ColorMode::kIndexed, true, 60), 0);
+  EXPECT_NE(emulator.RowText(20).find("80x25"), std::string::npos) << emulator.RowText(20);
+  EXPECT_EQ(emulator.Cursor().row + 1, 19);
+  EXPECT_EQ(emulator.Cursor().col + 1, 60);
+
+  // Moving up out of the window scrolls it; the notice stays.
+  out.clear();
+  PresentFrame(screen, 25, 5, 2, state, out);
+  emulator.Feed(out);
+  EXPECT_EQ(CountMismatches(emulator, screen, 19, 2, ColorMode::kIndexed, true, 60), 0);
+  EXPECT_EQ(emulator.Cursor().row + 1, 1);
+
+  // Made large enough, the whole screen comes back and the notice goes.
+  vterm_set_size(emulator.vt, 25, 80);
+  emulator.columns = 80;
+  state.terminalColumns = 80;
+  state.terminalRows = 25;
+  state.redrawAll = true;
+  out.clear();
+  PresentFrame(screen, 25, 5, 2, state, out);
+  emulator.Feed(out);
+  EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
+}
+
+TEST(PresenterTest, SelectingTwentyFiveRowsBlanksTheRowsBelowThem) {
+  Emulator emulator(50, 80);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 50);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, '#', 0x1E);
+  std::string out;
+  PresentFrame(screen, 50, 1, 1, state, out);
+  emulator.Feed(out);
+  FillScreen(screen, ' ', 7);
+  state.redrawAll = true;  // what a mode selection asks for
+  out.clear();
+  PresentFrame(screen, 25, 1, 1, state, out);
+  emulator.Feed(out);
+  EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
+  for (int row = 26; row <= 50; ++row) {
+    EXPECT_EQ(emulator.RowText(row), std::string(80, ' ')) << "row " << row;
+  }
+}
+
+TEST(PresenterTest, OnlyLargeFramesAreWrappedInASynchronisedUpdate) {
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  state.synchronizedUpdates = true;
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, 0xB1, 0x1F);
+  std::string out;
+  PresentFrame(screen, 25, 1, 1, state, out);
+  EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+  EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
+  screen[ScreenOffset(5, 5)] = 'k';
+  out.clear();
+  PresentFrame(screen, 25, 1, 1, state, out);
+  EXPECT_EQ(out.find("2026"), std::string::npos);
+  state.synchronizedUpdates = false;
+  state.redrawAll = true;
+  out.clear();
+  PresentFrame(screen, 25, 1, 1, state, out);
+  EXPECT_EQ(out.find("2026"), std::string::npos) << "never assumed";
+}
+
+}  // namespace
