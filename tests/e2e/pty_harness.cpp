@@ -1,0 +1,271 @@
+// The pseudo-terminal harness: fork, a new session with the pty as its
+// controlling terminal, and everything the program writes fed into libvterm,
+// whose own answers (device attributes, mode reports) go back to the program
+// as a real terminal's would.
+#include "pty_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+void AnswerProgram(const char* bytes, size_t length, void* user) {
+  auto* session = static_cast<PtySession*>(user);
+  while (length > 0 && session->master >= 0) {
+    ssize_t written = write(session->master, bytes, length);
+    if (written <= 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    bytes += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | c >> 18));
+    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+[[noreturn]] void ExecProgram(const PtyOptions& options) {
+  if (options.term != nullptr) setenv("TERM", options.term, 1);
+  else unsetenv("TERM");
+  unsetenv("COLORTERM");
+  for (const std::string& entry : options.environment) putenv(strdup(entry.c_str()));
+  if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+  std::string program = options.program.empty() ? ProgramPath() : options.program;
+  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+void ReapIfEnded(PtySession& session, bool block) {
+  if (session.ended || session.pid < 0) return;
+  int status = 0;
+  if (waitpid(session.pid, &status, block ? 0 : WNOHANG) == session.pid) {
+    session.ended = true;
+    session.waitStatus = status;
+  }
+}
+
+}  // namespace
+
+const char* ProgramPath() { return VELLUMARK_PROGRAM; }
+
+bool StartOnPty(PtySession& session, const PtyOptions& options) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  if (openpty(&session.master, &session.slave, nullptr, nullptr, &size) != 0) return false;
+  tcgetattr(session.slave, &session.modesAtStart);
+  fcntl(session.master, F_SETFD, FD_CLOEXEC);
+  fcntl(session.slave, F_SETFD, FD_CLOEXEC);
+  session.rows = options.rows;
+  session.columns = options.columns;
+  session.vt = vterm_new(options.rows, options.columns);
+  vterm_set_utf8(session.vt, 1);
+  vterm_output_set_callback(session.vt, AnswerProgram, &session);
+  session.screen = vterm_obtain_screen(session.vt);
+  vterm_screen_reset(session.screen, 1);
+  session.pid = fork();
+  if (session.pid < 0) return false;
+  if (session.pid == 0) {
+    setsid();
+    ioctl(session.slave, TIOCSCTTY, 0);
+    dup2(session.slave, STDIN_FILENO);
+    dup2(session.slave, STDOUT_FILENO);
+    dup2(session.slave, STDERR_FILENO);
+    ExecProgram(options);
+  }
+  return true;
+}
+
+void SendToPty(PtySession& session, std::string_view bytes) {
+  AnswerProgram(bytes.data(), bytes.size(), &session);
+}
+
+bool PumpPty(PtySession& session, int timeoutMs) {
+  if (session.master < 0) return false;
+  pollfd fd{session.master, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0 || !(fd.revents & POLLIN)) return false;
+  char buffer[8192];
+  ssize_t got = read(session.master, buffer, sizeof buffer);
+  if (got <= 0) return false;
+  session.output.append(buffer, static_cast<size_t>(got));
+  vterm_input_write(session.vt, buffer, static_cast<size_t>(got));
+  return true;
+}
+
+bool WaitForScreenText(PtySession& session, std::string_view text, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  while (true) {
+    if (ScreenText(session).find(text) != std::string::npos) return true;
+    int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    PumpPty(session, static_cast<int>(std::min<int64_t>(left, 50)));
+  }
+}
+
+bool WaitForQuiet(PtySession& session, int quietMs, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  int64_t lastOutput = NowMs();
+  while (NowMs() < deadline) {
+    if (PumpPty(session, 10)) lastOutput = NowMs();
+    else if (NowMs() - lastOutput >= quietMs) return true;
+  }
+  return false;
+}
+
+VTermScreenCell ScreenCell(PtySession& session, int row, int column) {
+  VTermScreenCell cell;
+  vterm_screen_get_cell(session.screen, VTermPos{row - 1, column - 1}, &cell);
+  return cell;
+}
+
+std::string RowText(PtySession& session, int row) {
+  std::string text;
+  for (int column = 1; column <= session.columns; ++column) {
+    VTermScreenCell cell = ScreenCell(session, row, column);
+    AppendUtf8(cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]), text);
+  }
+  return text;
+}
+
+std::string ScreenText(PtySession& session) {
+  std::string text;
+  for (int row = 1; row <= session.rows; ++row) text += RowText(session, row) + "\n";
+  return text;
+}
+
+VTermPos CursorPosition(PtySession& session) {
+  VTermPos position;
+  vterm_state_get_cursorpos(vterm_obtain_state(session.vt), &position);
+  return position;
+}
+
+void ResizePty(PtySession& session, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  vterm_set_size(session.vt, rows, columns);
+  session.rows = rows;
+  session.columns = columns;
+  ioctl(session.master, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+void SignalProgram(PtySession& session, int signalNumber) {
+  if (session.pid > 0 && !session.ended) kill(session.pid, signalNumber);
+}
+
+void HangUpPty(PtySession& session) {
+  if (session.slave >= 0) close(session.slave);
+  session.slave = -1;
+  if (session.master >= 0) close(session.master);
+  session.master = -1;
+}
+
+bool WaitForExit(PtySession& session, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  while (true) {
+    PumpPty(session, 10);
+    ReapIfEnded(session, false);
+    if (session.ended) {
+      while (PumpPty(session, 20)) {
+      }
+      return true;
+    }
+    if (NowMs() >= deadline) return false;
+  }
+}
+
+int ExitCode(const PtySession& session) {
+  return WIFEXITED(session.waitStatus) ? WEXITSTATUS(session.waitStatus) : -1;
+}
+
+int KillingSignal(const PtySession& session) {
+  return WIFSIGNALED(session.waitStatus) ? WTERMSIG(session.waitStatus) : 0;
+}
+
+termios TerminalModes(const PtySession& session) {
+  termios modes{};
+  tcgetattr(session.slave >= 0 ? session.slave : session.master, &modes);
+  return modes;
+}
+
+std::string CompareModes(const termios& before, const termios& after) {
+  std::string differences;
+  if (before.c_iflag != after.c_iflag) differences += "input flags; ";
+  if (before.c_oflag != after.c_oflag) differences += "output flags; ";
+  if (before.c_cflag != after.c_cflag) differences += "control flags; ";
+  if (before.c_lflag != after.c_lflag) differences += "local flags; ";
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after.c_cc[i]) differences += "control character " + std::to_string(i) + "; ";
+  }
+  return differences;
+}
+
+void EndPtySession(PtySession& session) {
+  if (session.pid > 0 && !session.ended) {
+    kill(session.pid, SIGKILL);
+    ReapIfEnded(session, true);
+  }
+  HangUpPty(session);
+  if (session.vt != nullptr) vterm_free(session.vt);
+  session.vt = nullptr;
+}
+
+int RunWithoutTerminal(std::string& standardOutput, std::string& standardError) {
+  int outPipe[2], errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devNull = open("/dev/null", O_RDONLY);
+    dup2(devNull, STDIN_FILENO);
+    dup2(outPipe[1], STDOUT_FILENO);
+    dup2(errPipe[1], STDERR_FILENO);
+    close(outPipe[0]);
+    close(errPipe[0]);
+    setsid();  // no controlling terminal either
+    execl(ProgramPath(), ProgramPath(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(outPipe[1]);
+  close(errPipe[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(outPipe[0], buffer, sizeof buffer)) > 0) standardOutput.append(buffer, static_cast<size_t>(got));
+  while ((got = read(errPipe[0], buffer, sizeof buffer)) > 0) standardError.append(buffer, static_cast<size_t>(got));
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

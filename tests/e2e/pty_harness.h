@@ -1,0 +1,77 @@
+// Runs the real program on a pseudo-terminal and reads what it shows through
+// a terminal emulator (libvterm): the screen a person would see, the exit
+// status, and the terminal's modes before and after. Shared by the
+// end-to-end tests, the benchmarks and the fault tests.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PtyOptions {
+  int rows = 25;
+  int columns = 80;
+  const char* term = "xterm-256color";  // nullptr: TERM unset
+  std::vector<std::string> environment;  // extra NAME=value entries
+  std::string workingDirectory;          // empty: the caller's
+  std::string program;                   // empty: the built vellumark
+};
+
+struct PtySession {
+  pid_t pid = -1;
+  int master = -1;
+  int slave = -1;            // held open so the modes can be read after the program ends
+  VTerm* vt = nullptr;
+  VTermScreen* screen = nullptr;
+  int rows = 0;
+  int columns = 0;
+  std::string output;        // every byte the program wrote
+  termios modesAtStart{};    // the terminal's modes before the program ran
+  bool ended = false;
+  int waitStatus = 0;
+};
+
+// The path of the program under test.
+const char* ProgramPath();
+
+// Starts the program on a new terminal; false when that failed.
+bool StartOnPty(PtySession& session, const PtyOptions& options);
+void SendToPty(PtySession& session, std::string_view bytes);
+// Reads what the program wrote for up to timeoutMs; true when anything came.
+bool PumpPty(PtySession& session, int timeoutMs);
+// Reads until the screen shows text (anywhere), or the time is up.
+bool WaitForScreenText(PtySession& session, std::string_view text, int timeoutMs);
+// Reads until nothing has come for quietMs, or timeoutMs passed.
+bool WaitForQuiet(PtySession& session, int quietMs, int timeoutMs);
+
+// The screen, rows and columns from 1. RowText is UTF-8, blanks as spaces.
+std::string RowText(PtySession& session, int row);
+std::string ScreenText(PtySession& session);
+VTermScreenCell ScreenCell(PtySession& session, int row, int column);
+VTermPos CursorPosition(PtySession& session);  // from 0, as libvterm counts
+
+void ResizePty(PtySession& session, int rows, int columns);
+void SignalProgram(PtySession& session, int signalNumber);
+// Closes the terminal's master side: the program's terminal hangs up.
+void HangUpPty(PtySession& session);
+
+// Waits for the program to end, reading its output meanwhile.
+bool WaitForExit(PtySession& session, int timeoutMs);
+// The exit code, or -1 when the program was killed by a signal.
+int ExitCode(const PtySession& session);
+int KillingSignal(const PtySession& session);  // 0 when it exited
+
+termios TerminalModes(const PtySession& session);
+// The differences between two sets of modes, "" when the same.
+std::string CompareModes(const termios& before, const termios& after);
+
+// Ends the program if it still runs and frees the terminal.
+void EndPtySession(PtySession& session);
+
+// Runs the program without a terminal: standard input from /dev/null,
+// standard output and error into strings. Returns the exit code.
+int RunWithoutTerminal(std::string& standardOutput, std::string& standardError);

@@ -1,0 +1,169 @@
+// The program as a person at a terminal meets it: started on a
+// pseudo-terminal, read through a terminal emulator, ended every way there is.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "pty_harness.h"
+
+namespace {
+
+class TerminalEndToEnd : public ::testing::Test {
+ protected:
+  void TearDown() override { EndPtySession(session); }
+
+  // Started and settled: the intro is up and nothing more is coming.
+  void Start(const PtyOptions& options = PtyOptions{}) {
+    ASSERT_TRUE(StartOnPty(session, options));
+    ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 5000)) << ScreenText(session);
+    WaitForQuiet(session, 150, 3000);
+  }
+
+  void ExpectEndedWith(int code) {
+    ASSERT_TRUE(WaitForExit(session, 5000)) << "still running";
+    EXPECT_EQ(KillingSignal(session), 0);
+    EXPECT_EQ(ExitCode(session), code);
+  }
+
+  void ExpectModesRestoredAndScreenKept() {
+    EXPECT_EQ(CompareModes(session.modesAtStart, TerminalModes(session)), "");
+    EXPECT_NE(ScreenText(session).find("Vellumark"), std::string::npos) << "the last screen stays visible";
+  }
+
+  PtySession session;
+};
+
+TEST_F(TerminalEndToEnd, StartUpShowsTheIntroInPcColoursWithTheCursorInTheWindow) {
+  Start();
+  EXPECT_NE(RowText(session, 3).find("Vellumark"), std::string::npos) << ScreenText(session);
+  EXPECT_NE(RowText(session, 1), std::string(80, ' ')) << "the status line";
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      VTermScreenCell cell = ScreenCell(session, row, column);
+      ASSERT_FALSE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg)) << row << "," << column;
+      ASSERT_FALSE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << row << "," << column;
+      ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && cell.fg.indexed.idx >= 16)
+          << "256-colour entries outside the theme's 16, at " << row << "," << column;
+    }
+  }
+  VTermPos cursor = CursorPosition(session);
+  EXPECT_GE(cursor.row + 1, 2);
+  EXPECT_LE(cursor.row + 1, 25);
+  for (unsigned char byte : session.output) {
+    ASSERT_TRUE(byte >= 0x20 || byte == 0x1b) << "control byte " << int(byte) << " sent";
+  }
+  // While it runs, keys arrive raw: no echo, no line editing, no signal or
+  // flow-control characters.
+  termios running = TerminalModes(session);
+  EXPECT_EQ(running.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(running.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(session.output.find("\x1b[?1049h"), std::string::npos) << "no alternate screen";
+}
+
+TEST_F(TerminalEndToEnd, QuitKeysEndWithZeroAndLeaveTheTerminalAsItWas) {
+  const struct {
+    const char* name;
+    const char* bytes;
+  } keys[] = {{"Ctrl-X", "\x18"}, {"Alt+X", "\x1bx"}, {"Alt+X as CSI u", "\x1b[120;3u"}};
+  for (const auto& key : keys) {
+    SCOPED_TRACE(key.name);
+    Start();
+    SendToPty(session, key.bytes);
+    ExpectEndedWith(0);
+    ExpectModesRestoredAndScreenKept();
+    EndPtySession(session);
+    session = PtySession{};
+  }
+}
+
+TEST_F(TerminalEndToEnd, CtrlCAndSigintEndWith255AndCaretCOnTheScreen) {
+  for (bool bySignal : {false, true}) {
+    SCOPED_TRACE(bySignal ? "kill -INT" : "Ctrl+C");
+    Start();
+    if (bySignal) SignalProgram(session, SIGINT);
+    else SendToPty(session, "\x03");
+    ExpectEndedWith(255);
+    EXPECT_NE(ScreenText(session).find("^C"), std::string::npos) << ScreenText(session);
+    ExpectModesRestoredAndScreenKept();
+    EndPtySession(session);
+    session = PtySession{};
+  }
+}
+
+TEST_F(TerminalEndToEnd, SigtermAndSighupEndCleanlyWithTheSignalInTheStatus) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    Start();
+    SignalProgram(session, signalNumber);
+    ExpectEndedWith(128 + signalNumber);
+    ExpectModesRestoredAndScreenKept();
+    EndPtySession(session);
+    session = PtySession{};
+  }
+}
+
+TEST_F(TerminalEndToEnd, ClosingTheTerminalEndsTheProgram) {
+  Start();
+  HangUpPty(session);
+  ExpectEndedWith(128 + SIGHUP);
+}
+
+TEST_F(TerminalEndToEnd, EscFollowedLateByALetterIsNotAlt) {
+  Start();
+  SendToPty(session, "\x1b");
+  WaitForQuiet(session, 200, 2000);
+  SendToPty(session, "x");
+  WaitForQuiet(session, 200, 2000);
+  EXPECT_FALSE(WaitForExit(session, 100)) << "Esc then x is not Alt+X";
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+TEST_F(TerminalEndToEnd, ATooSmallTerminalGetsANoticeAndTheWholeScreenWhenLargeAgain) {
+  Start();
+  ResizePty(session, 20, 60);
+  ASSERT_TRUE(WaitForScreenText(session, "needs a terminal of 80x25", 3000)) << ScreenText(session);
+  EXPECT_NE(RowText(session, 20).find("needs a terminal of 80x25"), std::string::npos);
+  ResizePty(session, 25, 80);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_EQ(ScreenText(session).find("needs a terminal"), std::string::npos) << ScreenText(session);
+  EXPECT_NE(RowText(session, 3).find("Vellumark"), std::string::npos) << ScreenText(session);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+TEST_F(TerminalEndToEnd, TheLinuxConsoleGetsItsAnsiColoursAndNoQuestions) {
+  PtyOptions options;
+  options.term = "linux";
+  Start(options);
+  EXPECT_EQ(session.output.find("\x1bP"), std::string::npos) << "the console would print a query";
+  EXPECT_EQ(session.output.find("$p"), std::string::npos);
+  EXPECT_EQ(session.output.find("\x1b[3 q"), std::string::npos);
+  VTermScreenCell cell = ScreenCell(session, 3, 1);
+  EXPECT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.bg) && cell.bg.indexed.idx < 16);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+TEST_F(TerminalEndToEnd, WithoutTermTheXtermFormsStillWork) {
+  PtyOptions options;
+  options.term = nullptr;
+  Start(options);
+  SendToPty(session, "\x1bx");
+  ExpectEndedWith(0);
+  ExpectModesRestoredAndScreenKept();
+}
+
+TEST(TerminalRefusal, StandardInputThatIsNotATerminalIsRefusedWithOneLine) {
+  std::string out, error;
+  int code = RunWithoutTerminal(out, error);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(out, "") << "nothing drawn";
+  ASSERT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+  EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
+}
+
+}  // namespace
