@@ -2,6 +2,7 @@
 // pseudo-terminal, read through a terminal emulator, ended every way there is.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -154,6 +155,45 @@ TEST_F(TerminalEndToEnd, WithoutTermTheXtermFormsStillWork) {
   SendToPty(session, "\x1bx");
   ExpectEndedWith(0);
   ExpectModesRestoredAndScreenKept();
+}
+
+// TERM=xterm promises 8 colours; the terminal's answer to the question
+// about its colours upgrades the screen, and the answer is never typed.
+TEST_F(TerminalEndToEnd, AnAnswerOfMoreColoursRedrawsTheScreenInThem) {
+  PtyOptions options;
+  options.term = "xterm";
+  Start(options);
+  EXPECT_NE(session.output.find("\x1bP+q636f6c6f7273"), std::string::npos) << "asked for colors";
+  VTermScreenCell before = ScreenCell(session, 3, 1);
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&before.fg));
+  EXPECT_LT(before.fg.indexed.idx, 16) << "ANSI colours until the terminal answers";
+  std::string screenBefore = ScreenText(session);
+  SendToPty(session, "\x1bP1+r636f6c6f7273=323536\x1b\\");
+  WaitForQuiet(session, 150, 3000);
+  VTermScreenCell after = ScreenCell(session, 3, 1);
+  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&after.fg));
+  EXPECT_EQ(after.fg.indexed.idx, 248) << "light grey as a 256-colour entry";
+  EXPECT_EQ(ScreenText(session), screenBefore) << "the answer typed nothing";
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+// The unreadable ANSI.TAB ends the start-up before anything is drawn: the
+// terminal gets the one error line and nothing of the editor.
+TEST_F(TerminalEndToEnd, AFatalErrorAtStartUpShowsOnlyItsLine) {
+  char directory[] = "/tmp/vellumark-e2e-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string table = std::string(directory) + "/ANSI.TAB";
+  ASSERT_EQ(mkdir(table.c_str(), 0755), 0);
+  PtyOptions options;
+  options.workingDirectory = directory;
+  ASSERT_TRUE(StartOnPty(session, options));
+  ExpectEndedWith(21);
+  EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
+  EXPECT_NE(session.output.find("21"), std::string::npos) << session.output;
+  EXPECT_EQ(CompareModes(session.modesAtStart, TerminalModes(session)), "");
+  rmdir(table.c_str());
+  rmdir(directory);
 }
 
 TEST(TerminalRefusal, StandardInputThatIsNotATerminalIsRefusedWithOneLine) {
