@@ -3,19 +3,9 @@
 #include <string_view>
 
 #include "colorpanel/colorpanel.h"
+#include "console/console.h"
 
 namespace {
-
-// Code page 437 codes of the block characters the panel is drawn with;
-// every other character of the rows is plain ASCII.
-struct Glyph {
-  std::string_view utf8;
-  uint8_t code;
-};
-constexpr Glyph kPanelGlyphs[] = {
-    {"▄", 0xDC}, {"▀", 0xDF}, {"▌", 0xDD}, {"▐", 0xDE}, {"█", 0xDB},
-    {"■", 0xFE}, {"░", 0xB0}, {"▒", 0xB1}, {"▓", 0xB2},
-};
 
 // In the text rows "." marks a transparent cell; the panel shows no ".".
 // In the attribute rows, one letter a column, in groups of ten:
@@ -41,13 +31,9 @@ constexpr PanelRow kPanelRowsAsText[kPanelRows] = {
 };
 
 constexpr uint8_t kTransparentCharacter = 255;
-constexpr int kColumns = 80;
 
-// Not constexpr on purpose: reaching one of these while the image is built
-// stops the build, so a mistyped row cannot ship.
-void RowHasAnUnknownGlyph() {}
-void RowIsNotEightyColumns() {}
-void RowHasAnUnknownAttributeLetter() {}
+// Not constexpr on purpose: reaching it while the image is built stops the
+// build.
 void TransparencyDiffersBetweenTextAndAttributes() {}
 
 constexpr uint8_t SampleAttribute(int column) {
@@ -57,32 +43,6 @@ constexpr uint8_t SampleAttribute(int column) {
   return static_cast<uint8_t>(colour);      // full blocks in foreground colour
 }
 
-constexpr std::array<uint8_t, kColumns> DecodeText(std::string_view text) {
-  std::array<uint8_t, kColumns> characters{};
-  int column = 0;
-  for (size_t i = 0; i < text.size(); ++column) {
-    if (column == kColumns) RowIsNotEightyColumns();
-    auto byte = static_cast<uint8_t>(text[i]);
-    if (byte < 0x80) {
-      characters[column] = byte == '.' ? kTransparentCharacter : byte;
-      ++i;
-      continue;
-    }
-    bool known = false;
-    for (const Glyph& glyph : kPanelGlyphs) {
-      if (text.substr(i, glyph.utf8.size()) == glyph.utf8) {
-        characters[column] = glyph.code;
-        i += glyph.utf8.size();
-        known = true;
-        break;
-      }
-    }
-    if (!known) RowHasAnUnknownGlyph();
-  }
-  if (column != kColumns) RowIsNotEightyColumns();
-  return characters;
-}
-
 constexpr uint8_t AttributeOfLetter(char letter, int column) {
   switch (letter) {
     case '.': return 0;
@@ -90,26 +50,22 @@ constexpr uint8_t AttributeOfLetter(char letter, int column) {
     case 'd': return 8;
     case 'W': return 15;
     case 's': return SampleAttribute(column);
-    default: RowHasAnUnknownAttributeLetter(); return 0;
+    default: ImageRowHasAnUnknownAttributeLetter(); return 0;
   }
 }
 
 constexpr std::array<uint8_t, kPanelBytes> BuildColorPanelImage() {
   std::array<uint8_t, kPanelBytes> image{};
   for (int row = 0; row < kPanelRows; ++row) {
-    std::array<uint8_t, kColumns> characters = DecodeText(kPanelRowsAsText[row].text);
-    int column = 0;
-    for (char letter : kPanelRowsAsText[row].attributes) {
-      if (letter == ' ') continue;  // the groups of ten
-      if (column == kColumns) RowIsNotEightyColumns();
-      bool transparentText = characters[column] == kTransparentCharacter;
-      if (transparentText != (letter == '.')) TransparencyDiffersBetweenTextAndAttributes();
-      int offset = row * 160 + column * 2;
-      image[offset] = characters[column];
-      image[offset + 1] = AttributeOfLetter(letter, column + 1);
-      ++column;
+    std::array<uint8_t, 80> characters = ImageRowFromText(kPanelRowsAsText[row].text);
+    std::array<uint8_t, 80> attributes =
+        ImageRowAttributes(kPanelRowsAsText[row].attributes, AttributeOfLetter);
+    for (int column = 0; column < 80; ++column) {
+      bool transparentText = characters[column] == '.';
+      if (transparentText != (attributes[column] == 0)) TransparencyDiffersBetweenTextAndAttributes();
+      image[row * 160 + column * 2] = transparentText ? kTransparentCharacter : characters[column];
+      image[row * 160 + column * 2 + 1] = attributes[column];
     }
-    if (column != kColumns) RowIsNotEightyColumns();
   }
   return image;
 }

@@ -171,3 +171,8 @@ void FailWithRunTimeError(int number, const char* what) {
   std::fprintf(stderr, "vellumark: %s (error %d)\n", what, number);
   BackendExit(number);
 }
+
+// Reached only by a mistyped image row, and then at compile time.
+void ImageRowHasAnUnknownGlyph() {}
+void ImageRowIsNotEightyColumns() {}
+void ImageRowHasAnUnknownAttributeLetter() {}

@@ -9,15 +9,6 @@
 
 namespace {
 
-// Code page 437 codes of the characters that are not plain ASCII.
-struct Glyph {
-  std::string_view utf8;
-  uint8_t code;
-};
-constexpr Glyph kFormatGlyphs[] = {
-    {"▄", 0xDC}, {"▀", 0xDF}, {"■", 0xFE}, {"█", 0xDB}, {"▓", 0xB2}, {"²", 0xFD},
-};
-
 // Screen rows 2 to 10, columns 1 to 80. Attributes one letter a column, in
 // groups of ten: g 7 light grey, d 8 dark grey, b 9 light blue, W 15 white.
 struct FormatRow {
@@ -45,65 +36,28 @@ constexpr FormatRow kFormatRowsAsText[kFormatScreenRows] = {
      "gggddddddd dddddddddd dddddddddd dddddddddd dddddddddd dddddddddd dddddddddd ddddddgggg"},
 };
 
-constexpr int kColumns = 80;
 constexpr int kFirstRow = 2;
 
-// Not constexpr on purpose: reaching one while the image is built stops the
-// build, so a mistyped row cannot ship.
-void RowHasAnUnknownGlyph() {}
-void RowIsNotEightyColumns() {}
-void RowHasAnUnknownAttributeLetter() {}
-
-constexpr std::array<uint8_t, kColumns> DecodeText(std::string_view text) {
-  std::array<uint8_t, kColumns> characters{};
-  int column = 0;
-  for (size_t i = 0; i < text.size(); ++column) {
-    if (column == kColumns) RowIsNotEightyColumns();
-    auto byte = static_cast<uint8_t>(text[i]);
-    if (byte < 0x80) {
-      characters[column] = byte;
-      ++i;
-      continue;
-    }
-    bool known = false;
-    for (const Glyph& glyph : kFormatGlyphs) {
-      if (text.substr(i, glyph.utf8.size()) == glyph.utf8) {
-        characters[column] = glyph.code;
-        i += glyph.utf8.size();
-        known = true;
-        break;
-      }
-    }
-    if (!known) RowHasAnUnknownGlyph();
-  }
-  if (column != kColumns) RowIsNotEightyColumns();
-  return characters;
-}
-
-constexpr uint8_t AttributeOfLetter(char letter) {
+constexpr uint8_t AttributeOfLetter(char letter, int) {
   switch (letter) {
     case 'g': return 7;
     case 'd': return 8;
     case 'b': return 9;
     case 'W': return 15;
-    default: RowHasAnUnknownAttributeLetter(); return 0;
+    default: ImageRowHasAnUnknownAttributeLetter(); return 0;
   }
 }
 
 constexpr std::array<uint8_t, kFormatScreenBytes> BuildFormatScreenImage() {
   std::array<uint8_t, kFormatScreenBytes> image{};
   for (int row = 0; row < kFormatScreenRows; ++row) {
-    std::array<uint8_t, kColumns> characters = DecodeText(kFormatRowsAsText[row].text);
-    int column = 0;
-    for (char letter : kFormatRowsAsText[row].attributes) {
-      if (letter == ' ') continue;  // the groups of ten
-      if (column == kColumns) RowIsNotEightyColumns();
-      int offset = row * 160 + column * 2;
-      image[offset] = characters[column];
-      image[offset + 1] = AttributeOfLetter(letter);
-      ++column;
+    std::array<uint8_t, 80> characters = ImageRowFromText(kFormatRowsAsText[row].text);
+    std::array<uint8_t, 80> attributes =
+        ImageRowAttributes(kFormatRowsAsText[row].attributes, AttributeOfLetter);
+    for (int column = 0; column < 80; ++column) {
+      image[row * 160 + column * 2] = characters[column];
+      image[row * 160 + column * 2 + 1] = attributes[column];
     }
-    if (column != kColumns) RowIsNotEightyColumns();
   }
   return image;
 }
