@@ -3,9 +3,13 @@
 // compared with memory, so every byte saved here is a byte the user does not
 // wait for: runs of changed cells need no cursor move, only the colour parts
 // that differ are sent, and a short unchanged gap is rewritten when that is
-// shorter than jumping over it.
+// shorter than jumping over it. When the rows moved up or down as a whole
+// (the window scrolled), the terminal is asked to scroll them instead of
+// having every glyph sent again.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <string_view>
 
 #include "console/terminal.h"
 
@@ -139,6 +143,139 @@ void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int colum
   }
 }
 
+// ---- Scrolling ----
+
+constexpr int kMinScrolledRows = 3;  // fewer rows saved are not worth the scroll's bytes
+
+// Rows are compared by a hash of their visible cells. A collision costs
+// only bytes: after a scroll the shadow copy is moved with the rows, and
+// the diff then sends whatever still differs.
+uint64_t HashCells(const uint16_t* cells) {
+  return std::hash<std::string_view>{}(
+      std::string_view(reinterpret_cast<const char*>(cells), kColumns * sizeof(uint16_t)));
+}
+
+bool IsUniform(const uint16_t* cells) {
+  return std::all_of(cells, cells + kColumns, [cells](uint16_t cell) { return cell == cells[0]; });
+}
+
+// Rows top to bottom (from 1) move up by `shift` rows, or down for a
+// negative shift; the rows left behind are unknown.
+struct Scroll {
+  int top = 0;
+  int bottom = 0;
+  int shift = 0;
+  int score = 0;
+};
+
+struct RowHashes {
+  uint64_t wanted[kMaxRows + 1];  // what the screen row should show
+  uint64_t shown[kMaxRows + 1];   // what the terminal shows there now
+  bool worthMoving[kMaxRows + 1]; // the wanted row changed and is not all one cell
+};
+
+// The row that sits at `row` after the scroll: its old row, or 0 when the
+// scroll leaves it unknown.
+int SourceRow(const Scroll& scroll, int row) {
+  if (row < scroll.top || row > scroll.bottom) return row;
+  int source = row + scroll.shift;
+  return source >= scroll.top && source <= scroll.bottom ? source : 0;
+}
+
+// Rows that end up right minus rows that were right and end up wrong.
+int ScoreScroll(const RowHashes& rows, const Scroll& scroll) {
+  int score = 0;
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    int source = SourceRow(scroll, row);
+    bool rightBefore = rows.wanted[row] == rows.shown[row];
+    bool rightAfter = source != 0 && rows.wanted[row] == rows.shown[source];
+    if (rightAfter && !rightBefore && rows.worthMoving[row]) score++;
+    if (rightBefore && !rightAfter) score--;
+  }
+  return score;
+}
+
+// The shift that puts most changed rows right, over the rows it spans.
+Scroll ChooseScroll(const RowHashes& rows, int viewRows) {
+  Scroll best;
+  for (int shift = 1 - viewRows; shift < viewRows; ++shift) {
+    if (shift == 0) continue;
+    int first = 0, last = 0;
+    for (int row = 1; row <= viewRows; ++row) {
+      int source = row + shift;
+      if (source < 1 || source > viewRows || !rows.worthMoving[row]) continue;
+      if (rows.wanted[row] != rows.shown[source]) continue;
+      if (first == 0) first = row;
+      last = row;
+    }
+    if (first == 0) continue;
+    Scroll candidate{std::min(first, first + shift), std::max(last, last + shift), shift, 0};
+    candidate.score = ScoreScroll(rows, candidate);
+    if (candidate.score > best.score) best = candidate;
+  }
+  return best;
+}
+
+// Most frames change a row or two; those are told apart by a plain
+// comparison before any row is hashed.
+Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
+  uint16_t wanted[kMaxCells];
+  bool changed[kMaxRows + 1];
+  int changedRows = 0;
+  for (int row = 1; row <= viewRows; ++row) {
+    const uint8_t* cells = screen + (row - 1) * kColumns * 2;
+    uint16_t* wantedRow = wanted + (row - 1) * kColumns;
+    for (int c = 0; c < kColumns; ++c) {
+      wantedRow[c] = VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible);
+    }
+    changed[row] = !std::equal(wantedRow, wantedRow + kColumns, state.shown + (row - 1) * kColumns);
+    changedRows += changed[row];
+  }
+  if (changedRows < kMinScrolledRows) return Scroll{};
+  RowHashes rows;
+  for (int row = 1; row <= viewRows; ++row) {
+    const uint16_t* wantedRow = wanted + (row - 1) * kColumns;
+    rows.wanted[row] = HashCells(wantedRow);
+    rows.shown[row] = changed[row] ? HashCells(state.shown + (row - 1) * kColumns) : rows.wanted[row];
+    rows.worthMoving[row] = changed[row] && !IsUniform(wantedRow);
+  }
+  Scroll scroll = ChooseScroll(rows, viewRows);
+  // Each row index costs two bytes; a row put right saves far more.
+  if (scroll.score < kMinScrolledRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
+  return scroll;
+}
+
+void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
+  uint16_t moved[kMaxCells];
+  std::copy(std::begin(state.shown), std::end(state.shown), moved);
+  for (int row = scroll.top; row <= scroll.bottom; ++row) {
+    uint16_t* target = state.shown + (row - 1) * kColumns;
+    int source = SourceRow(scroll, row);
+    if (source == 0) {
+      std::fill(target, target + kColumns, kUnknownCell);
+    } else {
+      std::copy_n(moved + (source - 1) * kColumns, kColumns, target);
+    }
+  }
+}
+
+// A scrolling region, then index (ESC D) at its bottom or reverse index
+// (ESC M) at its top once per row: forms every terminal we draw on knows.
+// Setting and resetting the region both send the cursor home.
+void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out) {
+  out.append("\x1b[");
+  AppendNumber(scroll.top, out);
+  out.push_back(';');
+  AppendNumber(scroll.bottom, out);
+  out.push_back('r');
+  state.cursorRow = state.cursorColumn = 1;
+  AppendCursorMove(state, scroll.shift > 0 ? scroll.bottom : scroll.top, 1, out);
+  for (int i = 0; i < std::abs(scroll.shift); ++i) out.append(scroll.shift > 0 ? "\x1b" "D" : "\x1b" "M");
+  out.append("\x1b[r");
+  state.cursorRow = state.cursorColumn = 1;
+  ShiftShownRows(scroll, state);
+}
+
 void AppendNotice(int rows, PresenterState& state, std::string& out) {
   char text[96];
   int length = std::snprintf(text, sizeof text, " Vellumark needs a terminal of 80x%d; this one is %dx%d ",
@@ -177,6 +314,9 @@ void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
     state.redrawAll = false;
   } else if (layout.viewTop != state.viewTop) {
     ForgetShownCells(state);
+  } else if (!layout.notice && layout.columns == kColumns && layout.viewRows == rows) {
+    Scroll scroll = FindScroll(screen, layout.viewRows, state);
+    if (scroll.shift != 0) AppendScroll(scroll, state, out);
   }
   state.viewTop = layout.viewTop;
   state.shownRows = layout.viewRows;
