@@ -38,5 +38,16 @@ fuzz-run: fuzz-build
 fuzz:
 	$(MAKE) --no-print-directory fuzz-run SECONDS=$(LONG_FUZZ_SECONDS)
 
+# The figures of the README: the micro-benchmarks briefly, then the program
+# on a pseudo-terminal, checked against the budgets. A Release tree of its
+# own, so that the timings are of optimised code.
+BENCH_BUILD := build-bench
+BENCH_MIN_TIME ?= 0.05
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro e2e
+	./$(BENCH_BUILD)/bench/micro --benchmark_min_time=$(BENCH_MIN_TIME)
+	./$(BENCH_BUILD)/bench/e2e --check
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -107,6 +107,7 @@ struct Answer {
   int64_t lastNs = -1;   // from the write to the last byte
   size_t bytes = 0;
   int chunks = 0;        // reads it took on our side
+  int writes = 0;        // writes it took to send the key: a full input buffer takes some at a time
 };
 
 int ColorIndex(const VTermColor& color, bool foreground) {
@@ -213,8 +214,8 @@ bool KeyTakenSilently(const Terminal& terminal, const SystemCalls& before) {
 // Waits for the answer: its first byte, then output until a quiet period
 // without any. The last byte's time is when it arrived, not the end of the
 // quiet period.
-Answer AwaitAnswer(Terminal& terminal, int64_t sentNs, const SystemCalls& before, int timeoutMs) {
-  Answer answer;
+Answer AwaitAnswer(Terminal& terminal, int64_t sentNs, const SystemCalls& before, int timeoutMs,
+                   Answer answer = Answer{}) {
   for (;;) {
     int64_t sinceSent = NowNs() - sentNs;
     int64_t sinceLast = answer.lastNs < 0 ? sinceSent : sinceSent - answer.lastNs;
@@ -231,11 +232,25 @@ Answer AwaitAnswer(Terminal& terminal, int64_t sentNs, const SystemCalls& before
   }
 }
 
+// Sends every byte, however many writes the terminal's input buffer takes,
+// reading the answer meanwhile so that neither side waits for the other.
 Answer SendKey(Terminal& terminal, const std::string& bytes, int timeoutMs = kAnswerTimeoutMs) {
   SystemCalls before = ReadSystemCalls(terminal.pid);
   int64_t sentNs = NowNs();
-  [[maybe_unused]] ssize_t ignored = write(terminal.master, bytes.data(), bytes.size());
-  return AwaitAnswer(terminal, sentNs, before, timeoutMs);
+  Answer answer;
+  size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t written = write(terminal.master, bytes.data() + sent, bytes.size() - sent);
+    if (written > 0) {
+      sent += static_cast<size_t>(written);
+      answer.writes++;
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) break;
+    pollfd fd{terminal.master, POLLIN | POLLOUT, 0};
+    if (poll(&fd, 1, 100) > 0 && (fd.revents & POLLIN)) ReadAvailable(terminal, answer, sentNs);
+  }
+  return AwaitAnswer(terminal, sentNs, before, timeoutMs, answer);
 }
 
 bool StartProgram(const char* program, const char* directory, Terminal& terminal, Answer& firstScreen) {
@@ -542,6 +557,7 @@ struct Results {
   long peakResidentKb = 0;
   int exitStatus = -1;
   bool overwriteShown = false;
+  bool colouredPageFull = false;  // the redraws drew a page with no blank cell
 };
 
 // 400 Down from the top of the intro page, then 400 Up. The first 23 move
@@ -603,6 +619,8 @@ void RunRedraws(Run& run, Results& results) {
   GoToPageTop(run);
   std::string page = ColoredPageText(7);
   Prepare(run, page);
+  results.colouredPageFull = RowText(run.shown, 1).find(' ') == std::string::npos &&
+                             RowText(run.shown, kRows - 1).find(' ') == std::string::npos;
   Scenario switches{"Alt+1/Alt+2 redraw x50", {}};
   for (int i = 0; i < 25; ++i) {
     switches.keys.push_back(MeasureKey(run, kAlt1));
@@ -705,6 +723,7 @@ std::vector<Check> CheckBudgets(const Results& results) {
       below("one-line scroll of the intro page: max bytes", static_cast<double>(results.maxIntroScrollBytes),
             kMaxOneLineScrollBytes),
       atMost("coloured full redraw: bytes / (glyphs + colour runs), max", results.maxRedrawRatio, kMaxRedrawRatio),
+      yes("coloured full redraw: the page is full of text", results.colouredPageFull),
       below("paste of 2000 characters: ms to the last byte", pasteMs, kMaxPasteMs),
       atMost("paste of 2000 characters: the program's writes", static_cast<double>(results.pasteCalls.writes),
              kMaxPasteWrites),
@@ -726,9 +745,9 @@ void PrintFigures(const Results& results) {
               results.introScrolls);
   std::printf("coloured full redraw: at most %.2f x (glyphs + one colour change per run)\n", results.maxRedrawRatio);
   std::printf("paste of %d characters: last byte after %.2f ms (first %.2f ms), %zu bytes in %d reads; "
-              "the program made %ld reads and %ld writes\n",
+              "the program made %ld reads and %ld writes (sent in %d writes)\n",
               kPasteCharacters, NsToMs(results.paste.lastNs), NsToMs(results.paste.firstNs), results.paste.bytes,
-              results.paste.chunks, results.pasteCalls.reads, results.pasteCalls.writes);
+              results.paste.chunks, results.pasteCalls.reads, results.pasteCalls.writes, results.paste.writes);
   std::printf("idle: %.4f ms of CPU per second over %d s\n", results.idleCpuMsPerSecond, kIdleSeconds);
   std::printf("whole run: %.1f ms of CPU (%.0f ms in /proc/PID/stat ticks), peak resident %ld kB, exit status %d\n",
               results.runCpuMsClock, results.runCpuMsStat, results.peakResidentKb, results.exitStatus);
