@@ -13,6 +13,8 @@ bool described = false;
 }  // namespace
 
 bool LoadTerminalDescription(const char* name, int fd) {
+  // A description loaded before (the tests load several) is given back first.
+  if (cur_term != nullptr) del_curterm(cur_term);
   int status = 0;
   described = name != nullptr && name[0] != 0 && setupterm(name, fd, &status) == 0 && status == 1;
   return described;

@@ -9,8 +9,13 @@
 
 // terminfo's own lookups, declared here rather than through <term.h>,
 // whose macros (lines, columns) would clash with ordinary names.
-extern "C" int setupterm(const char* term, int fd, int* status);
-extern "C" char* tigetstr(const char* capName);
+extern "C" {
+struct term;
+extern struct term* cur_term;
+int setupterm(const char* term, int fd, int* status);
+int del_curterm(struct term* description);
+char* tigetstr(const char* capName);
+}
 
 namespace {
 
@@ -20,6 +25,8 @@ const char* LookupString(const char* capName) {
 }
 
 KeyDecoder DecoderFor(const char* term) {
+  // The description loaded for the previous case is given back first.
+  if (cur_term != nullptr) del_curterm(cur_term);
   int status = 0;
   EXPECT_EQ(setupterm(term, -1, &status), 0) << term;
   EXPECT_EQ(status, 1) << term << " has no terminfo entry";
