@@ -11,12 +11,8 @@ namespace {
 class CanvasTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    StartConsole();
-    SetStartupTextMode();
+    StartBlankScreen();
     std::memset(&canvas, 0, sizeof canvas);
-    editor = EditorState{};
-    editor.screenRows = 25;
     editor.currentPage = 1;
     for (uint8_t& lines : editor.pageLines) lines = kCanvasLines;
   }

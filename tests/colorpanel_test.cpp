@@ -30,16 +30,8 @@ bool ImageCellIsTransparent(int k, int column) {
 class ColorPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    StartConsole();
-    SetStartupTextMode();
-    editor = EditorState{};
-    editor.cursorCol = 1;
-    editor.cursorRow = 2;
-    editor.topLine = 1;
-    editor.renderedTopLine = 1;
-    editor.currentPage = 1;
-    editor.color = 7;
+    StartBlankScreen();
+    SetStartValues();
     SetRows(25);
   }
   void TearDown() override {

@@ -10,11 +10,7 @@ namespace {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    StartConsole();
-    SetStartupTextMode();
-    editor = EditorState{};
-    editor.screenRows = 25;
+    StartBlankScreen();
   }
 };
 

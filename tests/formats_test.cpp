@@ -74,11 +74,7 @@ TEST(FormatScreenImageTest, FrameTitleAndCodesAreWhereAndHowTheyShouldBe) {
 class FormatScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    StartConsole();
-    SetStartupTextMode();
-    editor = EditorState{};
-    editor.screenRows = 25;
+    StartBlankScreen();
   }
 };
 

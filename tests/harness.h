@@ -28,6 +28,29 @@ inline void QueueKeys(std::initializer_list<Key> keys) {
   }
 }
 
+// A blank 80x25 screen and an editor state of zeros but for the height: for
+// tests of one operation at a time, without the program's start-up.
+inline void StartBlankScreen() {
+  HeadlessReset();
+  StartConsole();
+  SetStartupTextMode();
+  editor = EditorState{};
+  editor.screenRows = 25;
+}
+
+// The state the first turn of the loop finds: cursor at column 1 of row 2,
+// window from line 1, colour 7, page 1, set 0, 200 lines a page.
+inline void SetStartValues() {
+  editor.cursorCol = 1;
+  editor.cursorRow = 2;
+  editor.topLine = 1;
+  editor.renderedTopLine = 1;
+  editor.color = 7;
+  editor.currentPage = 1;
+  editor.charSet = 0;
+  for (uint8_t& lines : editor.pageLines) lines = kCanvasLines;
+}
+
 // Start-up only, as the first turn of the loop finds it (the page blocks are
 // given back by EndEditor).
 inline void StartEditor() {

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "charset_files.h"
 #include "harness.h"
 #include "status/status.h"
 
@@ -24,34 +25,7 @@ namespace {
 
 constexpr int kNobody = 65534;
 
-class HostileCharSetTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vellumark-hostile-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-    path = dir + "/ANSI.TAB";
-    std::memset(&charSetTable, 0, sizeof charSetTable);
-    HeadlessReset();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  void WriteFile(const std::string& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-  }
-
-  // The table holds `line` and the built-in characters after it.
-  void ExpectTable(const std::string& line, const std::string& what) {
-    for (size_t p = 0; p < kCharSetTableBytes; ++p) {
-      uint8_t expected = p < line.size() ? static_cast<uint8_t>(line[p]) : DefaultCharSets.bytes[p];
-      ASSERT_EQ(charSetTable.bytes[p], expected) << what << ", table byte " << p + 1;
-    }
-  }
-
-  std::string dir;
-  std::string path;
-};
+class HostileCharSetTest : public CharSetFileFixture {};
 
 // An endless device must give one line's worth and stop; an empty one is an
 // empty line; a link to nothing is a missing file.

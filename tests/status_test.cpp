@@ -12,18 +12,8 @@ namespace {
 class StatusLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HeadlessReset();
-    StartConsole();
-    SetStartupTextMode();
-    editor = EditorState{};
-    editor.screenRows = 25;
-    editor.cursorCol = 1;
-    editor.cursorRow = 2;
-    editor.topLine = 1;
-    editor.renderedTopLine = 1;
-    editor.color = 7;
-    editor.currentPage = 1;
-    editor.charSet = 0;
+    StartBlankScreen();
+    SetStartValues();
     charSetTable = DefaultCharSets;
   }
 
