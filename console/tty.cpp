@@ -271,9 +271,11 @@ void DecodeInput() {
   terminal.inputLength -= consumed;
 }
 
-void HandleSignals() {
+// The flags tell what came; the pipe only wakes poll(), so it is emptied
+// only when poll() saw it readable, which spares a read per key.
+void HandleSignals(bool pipeReadable) {
   char drained[64];
-  while (terminal.wakePipe[0] >= 0 && read(terminal.wakePipe[0], drained, sizeof drained) > 0) {
+  while (pipeReadable && read(terminal.wakePipe[0], drained, sizeof drained) > 0) {
   }
   if (endingSignal != 0) EndOnSignal(endingSignal);
   if (interruptSignalled) {
@@ -304,7 +306,7 @@ void ReadInput(int timeoutMs) {
   } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
     EndOnSignal(SIGHUP);
   }
-  HandleSignals();
+  HandleSignals(ready > 0 && (fds[1].revents & POLLIN));
   DecodeInput();
 }
 
