@@ -51,6 +51,11 @@ constexpr int kMaxPasteWrites = 3;
 constexpr double kMaxIdleCpuMsPerSecond = 1.0;
 constexpr long kMaxPeakResidentKb = 6 * 1024;
 constexpr double kMaxFirstScreenMs = 20;
+// The colour chooser slides in 40 steps of one displayed frame each (60 Hz),
+// so each slide should take about two thirds of a second.
+constexpr double kMinSlideMs = 550;
+constexpr double kMaxSlideMs = 800;
+constexpr int kSlideQuietMs = 100;  // longer than a frame: the slide is one answer
 
 // The keys as an xterm sends them.
 constexpr const char kDown[] = "\x1b[B";
@@ -63,6 +68,7 @@ constexpr const char kEnter[] = "\r";
 constexpr const char kCtrlS[] = "\x13";
 constexpr const char kCtrlX[] = "\x18";
 constexpr const char kAltC[] = "\x1b" "c";
+constexpr const char kAltA[] = "\x1b" "a";
 constexpr const char kAlt1[] = "\x1b" "1";
 constexpr const char kAlt2[] = "\x1b" "2";
 constexpr const char kForegroundUp[] = "\x1b[1;5H";    // Ctrl+Home
@@ -548,6 +554,8 @@ struct Results {
   size_t maxIntroScrollBytes = 0;
   int introScrolls = 0;
   double maxRedrawRatio = 0;
+  Answer slideIn;
+  Answer slideOut;
   Answer paste;
   SystemCalls pasteCalls;
   bool pasteShown = false;
@@ -654,6 +662,17 @@ void RunPaste(Run& run, Results& results) {
   results.pasteShown = CharacterBeforeCursor(run.shown) == static_cast<uint32_t>(paste.back());
 }
 
+// Alt+A slides the chooser in; Enter, Enter picks the colours as they are
+// and slides it out. Each slide is one answer of some forty frames.
+void RunColorChooser(Run& run, Results& results) {
+  int quietMs = run.terminal.quietMs;
+  run.terminal.quietMs = kSlideQuietMs;
+  results.slideIn = SendKey(run.terminal, kAltA);
+  results.slideOut = SendKey(run.terminal, std::string(kEnter) + kEnter);
+  run.terminal.quietMs = quietMs;
+  run.shown = TakeSnapshot(run.terminal);
+}
+
 void RunIdle(Run& run, Results& results) {
   double before = CpuMsFromClock(run.terminal.pid);
   int64_t startNs = NowNs();
@@ -714,6 +733,9 @@ std::vector<Check> CheckBudgets(const Results& results) {
   auto below = [](const char* budget, double value, double limit) { return Check{budget, value, limit, value < limit}; };
   auto atMost = [](const char* budget, double value, double limit) { return Check{budget, value, limit, value <= limit}; };
   auto yes = [](const char* budget, bool value) { return Check{budget, value ? 1.0 : 0.0, 1, value}; };
+  auto within = [](const char* budget, double value, double low, double high) {
+    return Check{budget, value, high, value >= low && value <= high};
+  };
   return {
       atMost("overwrite typing: bytes per key (mean)", overwrite.meanBytes, kMaxOverwriteBytesPerKey),
       below("overwrite typing: key to last byte, median ms", overwrite.lastMedianMs, kMaxOverwriteMedianMs),
@@ -733,6 +755,8 @@ std::vector<Check> CheckBudgets(const Results& results) {
       below("peak resident memory, kB", static_cast<double>(results.peakResidentKb), kMaxPeakResidentKb),
       below("first full screen, ms", NsToMs(results.firstScreen.lastNs), kMaxFirstScreenMs),
       yes("exit status 0 after Ctrl-X", results.exitStatus == 0),
+      within("colour chooser: slide in, ms", NsToMs(results.slideIn.lastNs), kMinSlideMs, kMaxSlideMs),
+      within("colour chooser: slide out, ms", NsToMs(results.slideOut.lastNs), kMinSlideMs, kMaxSlideMs),
   };
 }
 
@@ -748,6 +772,9 @@ void PrintFigures(const Results& results) {
               "the program made %ld reads and %ld writes (sent in %d writes)\n",
               kPasteCharacters, NsToMs(results.paste.lastNs), NsToMs(results.paste.firstNs), results.paste.bytes,
               results.paste.chunks, results.pasteCalls.reads, results.pasteCalls.writes, results.paste.writes);
+  std::printf("colour chooser: slide in %.1f ms (%d reads, %zu bytes), slide out %.1f ms (%d reads, %zu bytes)\n",
+              NsToMs(results.slideIn.lastNs), results.slideIn.chunks, results.slideIn.bytes,
+              NsToMs(results.slideOut.lastNs), results.slideOut.chunks, results.slideOut.bytes);
   std::printf("idle: %.4f ms of CPU per second over %d s\n", results.idleCpuMsPerSecond, kIdleSeconds);
   std::printf("whole run: %.1f ms of CPU (%.0f ms in /proc/PID/stat ticks), peak resident %ld kB, exit status %d\n",
               results.runCpuMsClock, results.runCpuMsStat, results.peakResidentKb, results.exitStatus);
@@ -805,6 +832,7 @@ int main(int argc, char** argv) {
   RunTyping(run, results);
   RunRedraws(run, results);
   RunPaste(run, results);
+  RunColorChooser(run, results);
   RunIdle(run, results);
   Quit(run, results);
   rmdir(directory);
