@@ -117,6 +117,9 @@ void CatchSignals() {
   CatchSignal(SIGWINCH, OnResize);
   CatchSignal(SIGTERM, OnEnd);
   CatchSignal(SIGHUP, OnEnd);
+  // With the terminal's quit character off, SIGQUIT can only come from
+  // outside; its default end would leave the terminal raw.
+  CatchSignal(SIGQUIT, OnEnd);
 }
 
 // ---- Terminal modes and description ----
@@ -343,8 +346,8 @@ void BackendStart() {
   ReadTerminalSize();
 }
 
-// Every way out comes here: the quit keys, Ctrl+Break, fatal errors, SIGTERM
-// and SIGHUP. The last screen is left in view, the cursor below it.
+// Every way out comes here: the quit keys, Ctrl+Break, fatal errors, SIGTERM,
+// SIGHUP and SIGQUIT. The last screen is left in view, the cursor below it.
 void BackendRestore() {
   if (!terminal.started || terminal.restored) return;
   terminal.restored = true;

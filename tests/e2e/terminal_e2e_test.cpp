@@ -94,7 +94,7 @@ TEST_F(TerminalEndToEnd, CtrlCAndSigintEndWith255AndCaretCOnTheScreen) {
 }
 
 TEST_F(TerminalEndToEnd, SigtermAndSighupEndCleanlyWithTheSignalInTheStatus) {
-  for (int signalNumber : {SIGTERM, SIGHUP}) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(signalNumber);
     Start();
     SignalProgram(session, signalNumber);
