@@ -54,14 +54,31 @@ void RenderViewportRows(benchmark::State& state) {
 }
 BENCHMARK(RenderViewportRows)->Arg(25)->Arg(50);
 
+// A presenter that has drawn the whole screen once, as after start-up.
+void StartPresenter(PresenterState& presenter, std::string& out) {
+  presenter = PresenterState{};
+  PresentWholeScreen(presenter, out);
+}
+
+// One frame into out; returns its size.
+size_t PresentCounted(int rows, int cursorX, int cursorY, PresenterState& presenter, std::string& out) {
+  out.clear();
+  PresentFrame(TextScreen, rows, cursorX, cursorY, presenter, out);
+  benchmark::DoNotOptimize(out.data());
+  return out.size();
+}
+
+void CountBytesPer(benchmark::State& state, const char* name, size_t bytes) {
+  state.counters[name] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
 // One typed character in overwrite mode, as the loop runs it: the handler,
 // then clamp, status line, cursor and the frame the terminal would get.
 void TypedCharacterTurn(benchmark::State& state) {
   StartHeadlessEditor();
   static PresenterState presenter;
-  presenter = PresenterState{};
   std::string out;
-  PresentWholeScreen(presenter, out);
+  StartPresenter(presenter, out);
   editor.cursorRow = 20;
   int16_t column = 1;
   size_t bytes = 0;
@@ -72,12 +89,9 @@ void TypedCharacterTurn(benchmark::State& state) {
     ClampViewport();
     DrawStatusLine();
     SetCursorPos(static_cast<uint8_t>(editor.cursorCol), static_cast<uint8_t>(editor.cursorRow));
-    out.clear();
-    PresentFrame(TextScreen, editor.screenRows, HeadlessCursorX(), HeadlessCursorY(), presenter, out);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes += PresentCounted(editor.screenRows, HeadlessCursorX(), HeadlessCursorY(), presenter, out);
   }
-  state.counters["bytes_per_turn"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  CountBytesPer(state, "bytes_per_turn", bytes);
   EndEditor();
 }
 BENCHMARK(TypedCharacterTurn);
@@ -85,20 +99,16 @@ BENCHMARK(TypedCharacterTurn);
 void PresentOneCellChange(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
-  presenter = PresenterState{};
   std::string out;
-  PresentWholeScreen(presenter, out);
+  StartPresenter(presenter, out);
   size_t bytes = 0;
   uint8_t character = 'a';
   for (auto _ : state) {
     TextScreen[ScreenOffset(40, 12)] = character;
     character = character == 'a' ? 'b' : 'a';
-    out.clear();
-    PresentFrame(TextScreen, 25, 41, 12, presenter, out);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes += PresentCounted(25, 41, 12, presenter, out);
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  CountBytesPer(state, "bytes_per_frame", bytes);
 }
 BENCHMARK(PresentOneCellChange);
 
@@ -106,9 +116,8 @@ BENCHMARK(PresentOneCellChange);
 void PresentFullScreenChange(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
-  presenter = PresenterState{};
   std::string out;
-  PresentWholeScreen(presenter, out);
+  StartPresenter(presenter, out);
   size_t bytes = 0;
   uint8_t seed = 0;
   for (auto _ : state) {
@@ -116,12 +125,9 @@ void PresentFullScreenChange(benchmark::State& state) {
     seed = static_cast<uint8_t>(seed == 0 ? 1 : 0);
     FillScreenWithColouredText(seed);
     state.ResumeTiming();
-    out.clear();
-    PresentFrame(TextScreen, 25, 1, 2, presenter, out);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes += PresentCounted(25, 1, 2, presenter, out);
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  CountBytesPer(state, "bytes_per_frame", bytes);
 }
 BENCHMARK(PresentFullScreenChange);
 
@@ -130,9 +136,8 @@ BENCHMARK(PresentFullScreenChange);
 void PresentOneLineScroll(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
-  presenter = PresenterState{};
   std::string out;
-  PresentWholeScreen(presenter, out);
+  StartPresenter(presenter, out);
   size_t bytes = 0;
   uint8_t window[24 * kRowBytes];
   for (auto _ : state) {
@@ -141,12 +146,9 @@ void PresentOneLineScroll(benchmark::State& state) {
     std::memcpy(TextScreen + kRowBytes, window + kRowBytes, sizeof window - kRowBytes);
     std::memcpy(TextScreen + 24 * kRowBytes, window, kRowBytes);  // the row that scrolled out, back in
     state.ResumeTiming();
-    out.clear();
-    PresentFrame(TextScreen, 25, 1, 25, presenter, out);
-    bytes += out.size();
-    benchmark::DoNotOptimize(out.data());
+    bytes += PresentCounted(25, 1, 25, presenter, out);
   }
-  state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(state.iterations());
+  CountBytesPer(state, "bytes_per_frame", bytes);
 }
 BENCHMARK(PresentOneLineScroll);
 

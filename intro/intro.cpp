@@ -67,6 +67,14 @@ std::string JoinPieces(const IntroLine& line) {
   return markup;
 }
 
+void WriteIntroPage() {
+  for (const IntroLine& line : kIntroLines) {
+    WriteCanvasCells(1, line.canvasLine, ParseMarkup(JoinPieces(line)));
+  }
+}
+
+}  // namespace
+
 // insertMode, screenRows and the page count are left alone: start-up and
 // the page store own them.
 void SetStartValues() {
@@ -79,14 +87,6 @@ void SetStartValues() {
   for (uint8_t& lines : editor.pageLines) lines = kCanvasLines;
   editor.charSet = 0;
 }
-
-void WriteIntroPage() {
-  for (const IntroLine& line : kIntroLines) {
-    WriteCanvasCells(1, line.canvasLine, ParseMarkup(JoinPieces(line)));
-  }
-}
-
-}  // namespace
 
 void InitEditor() {
   SetStartValues();

@@ -11,4 +11,7 @@ extern const std::string MarkupColorCodes[16];
 
 CellText ParseMarkup(const std::string& markup);
 void WriteCanvasCells(int16_t column, int16_t line, const CellText& cells);
+// The editor's start values, InitEditor's first step: cursor at column 1 of
+// row 2, window from line 1, colour 7, page 1, set 0, 200 lines a page.
+void SetStartValues();
 void InitEditor();

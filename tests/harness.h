@@ -8,6 +8,7 @@
 #include "canvas/canvas.h"
 #include "console/console.h"
 #include "console/headless.h"
+#include "intro/intro.h"
 
 // A key of a scenario: a plain byte, an extended key's scan code, or a break.
 struct Key {
@@ -36,19 +37,6 @@ inline void StartBlankScreen() {
   SetStartupTextMode();
   editor = EditorState{};
   editor.screenRows = 25;
-}
-
-// The state the first turn of the loop finds: cursor at column 1 of row 2,
-// window from line 1, colour 7, page 1, set 0, 200 lines a page.
-inline void SetStartValues() {
-  editor.cursorCol = 1;
-  editor.cursorRow = 2;
-  editor.topLine = 1;
-  editor.renderedTopLine = 1;
-  editor.color = 7;
-  editor.currentPage = 1;
-  editor.charSet = 0;
-  for (uint8_t& lines : editor.pageLines) lines = kCanvasLines;
 }
 
 // Start-up only, as the first turn of the loop finds it (the page blocks are
