@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
+#include "console/pc.h"
+
 // Fixed settings of the build; nothing changes them at run time.
-constexpr int kColumns = 80;           // columns of the canvas and the screen
 constexpr int kCanvasLines = 200;      // lines of a drawing; the canvas has one spare line more
 constexpr int kMaxPages = 10;          // page slots
 constexpr uint16_t kPageStep = 15;     // screen rows moved by PgUp and PgDn

@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-using Attribute = uint8_t;
-using ScanCode = uint8_t;
+#include "console/pc.h"
 
 constexpr int kScreenBytes = 8000;     // 80 x 50 cells, character byte then attribute byte
 constexpr int kRowBytes = 160;

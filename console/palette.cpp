@@ -7,13 +7,13 @@
 
 namespace {
 
-struct PcColor {
+struct PaletteEntry {
   uint32_t rgb;     // the VGA's value
   uint8_t indexed;  // the nearest 256-colour entry outside the theme's 0-15
   uint8_t ansi;     // ANSI numbers red and blue the other way round
 };
 
-constexpr PcColor kPalette[16] = {
+constexpr PaletteEntry kPalette[16] = {
     {0x000000, 16, 0},    // 0 black
     {0x0000AA, 19, 4},    // 1 blue
     {0x00AA00, 34, 2},    // 2 green
@@ -45,7 +45,7 @@ int IndexedEntry(int pcColor) { return kPalette[pcColor & 15].indexed; }
 int AnsiColor(int pcColor) { return kPalette[pcColor & 15].ansi; }
 
 void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out) {
-  const PcColor& color = kPalette[pcColor & 15];
+  const PaletteEntry& color = kPalette[pcColor & 15];
   switch (mode) {
     case ColorMode::kDirect:
       out.append(background ? "48;2;" : "38;2;");

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint16_t kUnknownCell = 0xFFFF;  // no visible cell has attribute bits 0xFF
 constexpr uint8_t kNoticeAttribute = 0x4F;   // white on red, to be noticed
-constexpr int kColumns = 80;
 
 struct Layout {
   int columns;      // screen columns that fit

@@ -13,13 +13,8 @@
 
 namespace {
 
-struct CellValue {
-  uint8_t character;
-  uint8_t attribute;
-};
+using CellValue = Cell;
 
-// What every operation creates, whatever the typing colour is.
-constexpr CellValue kBlankCell = {32, 7};
 constexpr CellValue kEmptyCell = {0, 0};
 
 bool IsCanvasLine(int line) { return line >= 1 && line <= kSpareLine; }

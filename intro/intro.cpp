@@ -22,34 +22,31 @@ struct IntroLine {
   MarkupPiece pieces[kMaxPieces];
 };
 
-constexpr int kWhite = 15;
-constexpr int kLightGrey = 7;
-constexpr int kDarkGrey = 8;
-constexpr int kMagenta = 13;  // light magenta: the key names
+// Light magenta names the keys.
 
 // The texts stand as the program has always shown them, spelling included.
 constexpr IntroLine kIntroLines[] = {
     {2, {"This is an ", kWhite, "ALPHA", kLightGrey, " v", kWhite, "0", kDarkGrey, ".", kWhite, "2",
          kLightGrey, " of the Vellumark drawer"}},
     {4, {kLightGrey, "Aviable options are:"}},
-    {6, {kDarkGrey, "*", kMagenta, " Ctrl-X", kLightGrey, " to exit"}},
-    {7, {kDarkGrey, "*", kMagenta, " Ctrl-1", kLightGrey, " to", kMagenta, " Ctrl-0 ", kLightGrey,
+    {6, {kDarkGrey, "*", kLightMagenta, " Ctrl-X", kLightGrey, " to exit"}},
+    {7, {kDarkGrey, "*", kLightMagenta, " Ctrl-1", kLightGrey, " to", kLightMagenta, " Ctrl-0 ", kLightGrey,
          "to swap between pages"}},
-    {8, {kDarkGrey, "*", kMagenta, " Ctrl-Y", kLightGrey, " to delete a line"}},
-    {9, {kDarkGrey, "*", kMagenta, " Ctrl-L", kLightGrey, " to insert a line"}},
-    {10, {kDarkGrey, "*", kMagenta, " Alt+F1", kLightGrey, " to", kMagenta, " Alt+F10", kLightGrey,
+    {8, {kDarkGrey, "*", kLightMagenta, " Ctrl-Y", kLightGrey, " to delete a line"}},
+    {9, {kDarkGrey, "*", kLightMagenta, " Ctrl-L", kLightGrey, " to insert a line"}},
+    {10, {kDarkGrey, "*", kLightMagenta, " Alt+F1", kLightGrey, " to", kLightMagenta, " Alt+F10", kLightGrey,
           " to change the char set from 1 to 10"}},
-    {11, {kDarkGrey, "*", kMagenta, " Ctrl+F1", kLightGrey, " to", kMagenta, " Ctrl+F5", kLightGrey,
+    {11, {kDarkGrey, "*", kLightMagenta, " Ctrl+F1", kLightGrey, " to", kLightMagenta, " Ctrl+F5", kLightGrey,
           " to change the char set from 11 to 15"}},
-    {12, {kDarkGrey, "*", kMagenta, " F1", kLightGrey, " to", kMagenta, " F10", kLightGrey,
+    {12, {kDarkGrey, "*", kLightMagenta, " F1", kLightGrey, " to", kLightMagenta, " F10", kLightGrey,
           " to write the special char of the set"}},
-    {13, {kDarkGrey, "*", kMagenta, " Alt+A", kLightGrey, " to change color"}},
-    {14, {kDarkGrey, "*", kMagenta, " Alt+M", kLightGrey, " to switch between ", kWhite, "80x25",
+    {13, {kDarkGrey, "*", kLightMagenta, " Alt+A", kLightGrey, " to change color"}},
+    {14, {kDarkGrey, "*", kLightMagenta, " Alt+M", kLightGrey, " to switch between ", kWhite, "80x25",
           kLightGrey, " and ", kWhite, "80x50"}},
-    {15, {kDarkGrey, "*", kMagenta, " Alt+C", kLightGrey, " to clear the screen"}},
-    {16, {kDarkGrey, "*", kMagenta, " Ctrl+pgup/pgdn", kLightGrey,
+    {15, {kDarkGrey, "*", kLightMagenta, " Alt+C", kLightGrey, " to clear the screen"}},
+    {16, {kDarkGrey, "*", kLightMagenta, " Ctrl+pgup/pgdn", kLightGrey,
           " to change quickly the background color"}},
-    {17, {kDarkGrey, "*", kMagenta, " Ctrl+home/end", kLightGrey,
+    {17, {kDarkGrey, "*", kLightMagenta, " Ctrl+home/end", kLightGrey,
           " to change quickly the foreground color"}},
     {18, {kDarkGrey, "*", kLightGrey,
           " del,ins,home,end,pgup,pgdown,tab,shift+tab,backspace are working"}},

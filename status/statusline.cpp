@@ -8,10 +8,6 @@
 namespace {
 
 constexpr int16_t kStatusRow = 1;
-constexpr Attribute kMagenta = 5;
-constexpr Attribute kLightGrey = 7;
-constexpr Attribute kDarkGrey = 8;
-constexpr Attribute kWhite = 15;
 constexpr int16_t kFirstEntryLabelColumn = 30;
 constexpr int16_t kEntryWidth = 4;
 

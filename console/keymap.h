@@ -1,0 +1,55 @@
+// The PC keyboard as data: each key of the keyboard, alone and with Shift,
+// Ctrl or Alt, and the code the PC keyboard BIOS gives for it. Every backend
+// maps what it sees onto this one table: the terminal decoder from escape
+// sequences, the window from its key events. Private to console/.
+#pragma once
+
+#include <cstdint>
+
+#include "console/backend.h"
+#include "console/pc.h"
+
+// The keys of a PC keyboard, by what is printed on them (US layout). Keypad
+// keys with Num Lock off are their grey twins; the backend maps them.
+enum class PcKey : uint8_t {
+  kNone,
+  kEsc, kBackspace, kTab, kEnter, kSpace,
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM,
+  kN, kO, kP, kQ, kR, kS, kT, kU, kV, kW, kX, kY, kZ,
+  k1, k2, k3, k4, k5, k6, k7, k8, k9, k0,
+  kMinus, kEquals, kLeftBracket, kRightBracket, kSemicolon, kQuote,
+  kBackquote, kBackslash, kComma, kPeriod, kSlash,
+  kPadSlash, kPadStar, kPadMinus, kPadPlus, kPadEnter, kPad5,
+  kCount
+};
+
+// Modifier bits as a backend collects them.
+enum KeyModifier : uint8_t {
+  kModShift = 1,
+  kModAlt = 2,
+  kModCtrl = 4,
+};
+
+// "No code": the BIOS gives nothing for this combination and the key is
+// dropped. An extended key with scan code 255, which no PC key has.
+constexpr Keystroke kNoKeystroke = {0, 0xFF};
+constexpr bool IsKeystroke(Keystroke key) { return !(key.character == 0 && key.scanCode == 0xFF); }
+
+// What the key gives alone and with each modifier.
+struct PcKeyCodes {
+  Keystroke plain, shift, ctrl, alt;
+};
+
+// One row per PcKey, in the enum's order.
+extern const PcKeyCodes kPcKeyboard[static_cast<int>(PcKey::kCount)];
+
+// The code of a key with these modifiers. With more than one modifier held
+// the BIOS reports the strongest: Alt, then Ctrl, then Shift (Alt+Shift+X is
+// Alt+X). kNoKeystroke where the BIOS gives nothing.
+Keystroke PcKeystroke(PcKey key, uint8_t modifiers);
+
+// The key whose unshifted US character this is ('a', '1', '-', ...; also
+// Esc 27, Tab 9, Enter 13, Backspace 8 and 127, space), or PcKey::kNone.
+PcKey PcKeyOfCharacter(char32_t character);
