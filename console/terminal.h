@@ -15,14 +15,8 @@
 
 #include "console/backend.h"
 #include "console/console.h"
-
-// ---- Glyphs ----
-
-// The UTF-8 form of a code page 437 byte as the screen shows it (1 to 3 bytes,
-// never a control character).
-std::string_view GlyphUtf8(uint8_t character);
-// The code page 437 byte whose glyph is this Unicode character, or -1.
-int CodePageByte(char32_t codePoint);
+#include "console/glyphs.h"
+#include "console/palette.h"
 
 // ---- Palette ----
 
@@ -35,8 +29,6 @@ enum class ColorMode : uint8_t {
 // Appends the SGR parameters that select PC colour 0-15 as foreground or
 // background ("38;5;231", "41", ...), without the CSI and the final m.
 void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out);
-// The VGA value of PC colour 0-15 as 0xRRGGBB.
-uint32_t VgaRgb(int pcColor);
 // The 256-colour palette entry used for PC colour 0-15.
 int IndexedEntry(int pcColor);
 // The ANSI colour number 0-7 (or 8-15 for bright) of PC colour 0-15.

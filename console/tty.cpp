@@ -19,6 +19,7 @@
 #include <string>
 
 #include "console/backend.h"
+#include "console/clock.h"
 #include "console/console.h"
 #include "console/terminal.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int kInputBytes = 4096;
 constexpr int kQueuedKeys = 1024;
-constexpr int64_t kFrameNs = 1000000000 / 60;
 constexpr int kNotATerminalStatus = 1;
 
 struct TerminalState {
@@ -42,7 +42,7 @@ struct TerminalState {
   KeyDecoder decoder;
   TerminalReport report;
   int64_t escapeDeadlineMs;  // a partial sequence waits until then; -1: none
-  int64_t blinkEpochMs;
+  BlinkClock blink;
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
   int inputLength;
   Keystroke keys[kQueuedKeys];  // decoded keystrokes, oldest at keyHead
@@ -56,14 +56,6 @@ TerminalState terminal;
 volatile sig_atomic_t interruptSignalled;
 volatile sig_atomic_t resizeSignalled;
 volatile sig_atomic_t endingSignal;
-
-int64_t MonotonicNs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-int64_t MonotonicMs() { return MonotonicNs() / 1000000; }
 
 // ---- Writing ----
 
@@ -201,7 +193,7 @@ void ApplyTerminalReport() {
 // none of it: it would print what it does not understand.
 void BeginDrawing() {
   terminal.drawing = true;
-  terminal.blinkEpochMs = MonotonicMs();
+  terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
   if (terminal.linuxConsole) {
     WriteText("\x1b[?25h");
     return;
@@ -221,7 +213,7 @@ void BeginDrawing() {
 void PresentScreen() {
   if (!terminal.drawing) BeginDrawing();
   PresenterState& presenter = terminal.presenter;
-  presenter.blinkVisible = (MonotonicMs() - terminal.blinkEpochMs) / kBlinkHalfPeriodMs % 2 == 0;
+  presenter.blinkVisible = BlinkShown(terminal.blink, MonotonicMs());
   terminal.output.clear();
   if (terminal.bellPending) terminal.output.push_back('\a');
   terminal.bellPending = false;
@@ -232,8 +224,7 @@ void PresentScreen() {
 // The next moment the picture changes by itself: the blink's next phase.
 int64_t NextBlinkMs() {
   if (!terminal.presenter.hadBlinkingCell) return -1;
-  int64_t elapsed = MonotonicMs() - terminal.blinkEpochMs;
-  return terminal.blinkEpochMs + (elapsed / kBlinkHalfPeriodMs + 1) * kBlinkHalfPeriodMs;
+  return NextBlinkChangeMs(terminal.blink, MonotonicMs());
 }
 
 // ---- Reading keys ----
@@ -396,7 +387,7 @@ void BackendFlushKeystrokes() {
 void BackendWaitFrame() {
   PresentScreen();
   int64_t now = MonotonicNs();
-  int64_t nextFrame = (now / kFrameNs + 1) * kFrameNs;
+  int64_t nextFrame = NextFrameNs(kTerminalFrames, now);
   while (now < nextFrame) {
     ReadInput(static_cast<int>((nextFrame - now + 999999) / 1000000));
     now = MonotonicNs();
