@@ -1,0 +1,231 @@
+// SDL key events to PC keystrokes. The window sees the keys themselves, so
+// every key of the PC table that a terminal cannot tell apart arrives here
+// apart: Ctrl+Enter, Ctrl+Tab, the Alt and Ctrl forms of the keypad keys.
+//
+// A key that types a character makes two events, the key and its text. The
+// text is what the layout typed (ä, é, a shifted 2 that is " on a German
+// keyboard), so unmodified character keys give their keystroke through the
+// text; every other key gives it through the key event, and the text that
+// may follow it is dropped, so that no key counts twice.
+#include "console/window_keys.h"
+
+#include "console/glyphs.h"
+
+namespace {
+
+struct ScancodeKey {
+  SDL_Scancode scancode;
+  PcKey key;
+};
+
+// The keys by their place on a US keyboard, which is where the PC's scan
+// codes come from.
+constexpr ScancodeKey kKeysByPlace[] = {
+    {SDL_SCANCODE_ESCAPE, PcKey::kEsc},         {SDL_SCANCODE_BACKSPACE, PcKey::kBackspace},
+    {SDL_SCANCODE_TAB, PcKey::kTab},            {SDL_SCANCODE_RETURN, PcKey::kEnter},
+    {SDL_SCANCODE_RETURN2, PcKey::kEnter},      {SDL_SCANCODE_SPACE, PcKey::kSpace},
+    {SDL_SCANCODE_UP, PcKey::kUp},              {SDL_SCANCODE_DOWN, PcKey::kDown},
+    {SDL_SCANCODE_LEFT, PcKey::kLeft},          {SDL_SCANCODE_RIGHT, PcKey::kRight},
+    {SDL_SCANCODE_HOME, PcKey::kHome},          {SDL_SCANCODE_END, PcKey::kEnd},
+    {SDL_SCANCODE_PAGEUP, PcKey::kPgUp},        {SDL_SCANCODE_PAGEDOWN, PcKey::kPgDn},
+    {SDL_SCANCODE_INSERT, PcKey::kIns},         {SDL_SCANCODE_DELETE, PcKey::kDel},
+    {SDL_SCANCODE_F1, PcKey::kF1},              {SDL_SCANCODE_F2, PcKey::kF2},
+    {SDL_SCANCODE_F3, PcKey::kF3},              {SDL_SCANCODE_F4, PcKey::kF4},
+    {SDL_SCANCODE_F5, PcKey::kF5},              {SDL_SCANCODE_F6, PcKey::kF6},
+    {SDL_SCANCODE_F7, PcKey::kF7},              {SDL_SCANCODE_F8, PcKey::kF8},
+    {SDL_SCANCODE_F9, PcKey::kF9},              {SDL_SCANCODE_F10, PcKey::kF10},
+    {SDL_SCANCODE_F11, PcKey::kF11},            {SDL_SCANCODE_F12, PcKey::kF12},
+    {SDL_SCANCODE_MINUS, PcKey::kMinus},        {SDL_SCANCODE_EQUALS, PcKey::kEquals},
+    {SDL_SCANCODE_LEFTBRACKET, PcKey::kLeftBracket}, {SDL_SCANCODE_RIGHTBRACKET, PcKey::kRightBracket},
+    {SDL_SCANCODE_SEMICOLON, PcKey::kSemicolon}, {SDL_SCANCODE_APOSTROPHE, PcKey::kQuote},
+    {SDL_SCANCODE_GRAVE, PcKey::kBackquote},    {SDL_SCANCODE_BACKSLASH, PcKey::kBackslash},
+    {SDL_SCANCODE_COMMA, PcKey::kComma},        {SDL_SCANCODE_PERIOD, PcKey::kPeriod},
+    {SDL_SCANCODE_SLASH, PcKey::kSlash},
+    {SDL_SCANCODE_KP_DIVIDE, PcKey::kPadSlash}, {SDL_SCANCODE_KP_MULTIPLY, PcKey::kPadStar},
+    {SDL_SCANCODE_KP_MINUS, PcKey::kPadMinus},  {SDL_SCANCODE_KP_PLUS, PcKey::kPadPlus},
+    {SDL_SCANCODE_KP_ENTER, PcKey::kPadEnter},
+};
+
+// The keypad's digit keys with Num Lock off are the grey keys; keypad 5 is
+// a key of its own that only Ctrl gives a code for.
+struct KeypadKey {
+  SDL_Scancode scancode;
+  char digit;
+  PcKey grey;
+};
+
+constexpr KeypadKey kKeypadKeys[] = {
+    {SDL_SCANCODE_KP_0, '0', PcKey::kIns},  {SDL_SCANCODE_KP_1, '1', PcKey::kEnd},
+    {SDL_SCANCODE_KP_2, '2', PcKey::kDown}, {SDL_SCANCODE_KP_3, '3', PcKey::kPgDn},
+    {SDL_SCANCODE_KP_4, '4', PcKey::kLeft}, {SDL_SCANCODE_KP_5, '5', PcKey::kPad5},
+    {SDL_SCANCODE_KP_6, '6', PcKey::kRight}, {SDL_SCANCODE_KP_7, '7', PcKey::kHome},
+    {SDL_SCANCODE_KP_8, '8', PcKey::kUp},   {SDL_SCANCODE_KP_9, '9', PcKey::kPgUp},
+    {SDL_SCANCODE_KP_PERIOD, '.', PcKey::kDel},
+};
+
+const KeypadKey* KeypadKeyOf(SDL_Scancode scancode) {
+  for (const KeypadKey& entry : kKeypadKeys) {
+    if (entry.scancode == scancode) return &entry;
+  }
+  return nullptr;
+}
+
+PcKey PcKeyAtPlace(SDL_Scancode scancode) {
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
+    return static_cast<PcKey>(static_cast<int>(PcKey::kA) + (scancode - SDL_SCANCODE_A));
+  }
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_0) {
+    return static_cast<PcKey>(static_cast<int>(PcKey::k1) + (scancode - SDL_SCANCODE_1));
+  }
+  for (const ScancodeKey& entry : kKeysByPlace) {
+    if (entry.scancode == scancode) return entry.key;
+  }
+  return PcKey::kNone;
+}
+
+// The keys that type a character when no Ctrl or Alt is held. A key the PC
+// has not (the 102nd key, a key the desktop mapped for a typed character)
+// counts too: whatever it types comes as text.
+bool TypesCharacter(const SDL_Keysym& key) {
+  if (KeypadKeyOf(key.scancode) != nullptr) return false;
+  PcKey place = PcKeyAtPlace(key.scancode);
+  return place == PcKey::kNone || place == PcKey::kSpace ||
+         (place >= PcKey::kA && place <= PcKey::kSlash);
+}
+
+bool IsModifierKey(SDL_Scancode scancode) {
+  return (scancode >= SDL_SCANCODE_LCTRL && scancode <= SDL_SCANCODE_RGUI) ||
+         scancode == SDL_SCANCODE_CAPSLOCK || scancode == SDL_SCANCODE_NUMLOCKCLEAR ||
+         scancode == SDL_SCANCODE_SCROLLLOCK || scancode == SDL_SCANCODE_MODE;
+}
+
+bool IsAltKey(const SDL_Keysym& key) {
+  return key.sym == SDLK_LALT || key.sym == SDLK_RALT;
+}
+
+bool IsBreak(const SDL_Keysym& key, uint8_t modifiers) {
+  if (!(modifiers & kModCtrl)) return false;
+  if (key.scancode == SDL_SCANCODE_PAUSE || key.sym == SDLK_PAUSE) return true;
+  return !(modifiers & kModAlt) && PcKeyOfEvent(key) == PcKey::kC;
+}
+
+int AddKeystroke(Keystroke key, Keystroke* out) {
+  if (!IsKeystroke(key)) return 0;
+  out[0] = key;
+  return 1;
+}
+
+// Alt's release gives the byte typed by number. 0 gives nothing, as on the
+// PC: a lone 0 would read as the first half of an extended key.
+int FinishAltNumber(WindowKeyState& state, Keystroke* out) {
+  AltNumberEntry entry = state.altNumber;
+  state.altNumber = {};
+  if (!entry.typing || entry.value == 0) return 0;
+  out[0] = {static_cast<uint8_t>(entry.value), 0};
+  return 1;
+}
+
+int TranslateKeyDown(const SDL_KeyboardEvent& event, bool takeRepeat, WindowKeyState& state, Keystroke* out) {
+  const SDL_Keysym& key = event.keysym;
+  uint8_t modifiers = PcModifiersOf(key.mod);
+  state.dropNextText = true;
+  if (IsAltKey(key)) {
+    if (!event.repeat) state.altNumber = {};
+    return 0;
+  }
+  if (IsModifierKey(key.scancode)) return 0;
+  const KeypadKey* keypad = KeypadKeyOf(key.scancode);
+  if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
+    if (event.repeat) return 0;
+    state.altNumber.typing = true;
+    state.altNumber.value = (state.altNumber.value * 10 + (keypad->digit - '0')) % 256;
+    return 0;
+  }
+  state.altNumber = {};  // any other key ends the number, as the BIOS does
+  if (event.repeat && !takeRepeat) return 0;
+  if (IsBreak(key, modifiers)) {
+    out[0] = kBreakKeystroke;
+    return 1;
+  }
+  if (!(modifiers & (kModAlt | kModCtrl)) && TypesCharacter(key)) {
+    state.dropNextText = false;
+    return 0;
+  }
+  return AddKeystroke(PcKeystroke(PcKeyOfEvent(key), modifiers), out);
+}
+
+int TranslateKeyUp(const SDL_KeyboardEvent& event, WindowKeyState& state, Keystroke* out) {
+  state.dropNextText = false;
+  if (IsAltKey(event.keysym)) return FinishAltNumber(state, out);
+  return 0;
+}
+
+char32_t NextCodePoint(const char*& text) {
+  auto lead = static_cast<uint8_t>(*text++);
+  int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0) return 0xFFFD;  // a stray continuation byte: no glyph
+  char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    auto next = static_cast<uint8_t>(*text);
+    if ((next & 0xC0) != 0x80) return 0xFFFD;  // cut short: no glyph, the rest read anew
+    codePoint = codePoint << 6 | (next & 0x3F);
+    ++text;
+  }
+  return codePoint;
+}
+
+// A character without a code page 437 glyph is ignored, and so is one whose
+// byte is a control code: typing an arrow glyph must not act as Ctrl-X and
+// end the editor with the drawings lost.
+int TranslateText(const SDL_TextInputEvent& event, WindowKeyState& state, Keystroke* out) {
+  if (state.dropNextText) {
+    state.dropNextText = false;
+    return 0;
+  }
+  int count = 0;
+  const char* end = event.text + SDL_TEXTINPUTEVENT_TEXT_SIZE;
+  for (const char* text = event.text; text < end && *text != '\0' && count < kMostKeystrokesOfEvent;) {
+    int byte = CodePageByte(NextCodePoint(text));
+    if (byte >= 0x20) out[count++] = {static_cast<uint8_t>(byte), 0};
+  }
+  return count;
+}
+
+}  // namespace
+
+uint8_t PcModifiersOf(uint16_t sdlModifiers) {
+  uint8_t modifiers = 0;
+  if (sdlModifiers & KMOD_SHIFT) modifiers |= kModShift;
+  if (sdlModifiers & KMOD_CTRL) modifiers |= kModCtrl;
+  // Where AltGr reports itself as the right Alt too, its Mode bit says so.
+  bool rightAltIsAlt = (sdlModifiers & KMOD_RALT) && !(sdlModifiers & KMOD_MODE);
+  if ((sdlModifiers & KMOD_LALT) || rightAltIsAlt) modifiers |= kModAlt;
+  return modifiers;
+}
+
+PcKey PcKeyOfEvent(const SDL_Keysym& key) {
+  if (const KeypadKey* keypad = KeypadKeyOf(key.scancode)) {
+    // Shift, Ctrl and Alt take the keypad's digits to the grey keys, as on a PC.
+    bool digits = (key.mod & KMOD_NUM) && PcModifiersOf(key.mod) == 0;
+    return digits ? PcKeyOfCharacter(static_cast<char32_t>(keypad->digit)) : keypad->grey;
+  }
+  PcKey place = PcKeyAtPlace(key.scancode);
+  bool characterKey = place == PcKey::kNone || (place >= PcKey::kA && place <= PcKey::kSlash);
+  if (characterKey && key.sym > 0 && key.sym < 0x80) {
+    PcKey byLayout = PcKeyOfCharacter(static_cast<char32_t>(key.sym));
+    // Esc, Tab, Enter and Backspace have places of their own.
+    if (byLayout > PcKey::kF12) return byLayout;
+  }
+  return place;
+}
+
+int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, Keystroke* out) {
+  switch (event.type) {
+    case SDL_KEYDOWN: return TranslateKeyDown(event.key, takeRepeat, state, out);
+    case SDL_KEYUP: return TranslateKeyUp(event.key, state, out);
+    case SDL_TEXTINPUT: return TranslateText(event.text, state, out);
+    default: return 0;
+  }
+}
+
+void ForgetHeldKeys(WindowKeyState& state) { state = WindowKeyState{}; }
