@@ -23,6 +23,7 @@ struct ConsoleState {
   uint8_t textAttribute;  // the console layer's normal attribute
   uint8_t heldScanCode;   // an extended key's scan code between its two reads, 0 = none
   bool breakPending;      // Ctrl+Break noted, acted on at the next key read
+  char fatalError[160];   // the fatal run-time error's line, for a backend that shows it too
 };
 
 extern ConsoleState console;

@@ -168,7 +168,8 @@ void WriteStandardText(std::string_view text) {
 
 void FailWithRunTimeError(int number, const char* what) {
   BackendRestore();
-  std::fprintf(stderr, "vellumark: %s (error %d)\n", what, number);
+  std::snprintf(console.fatalError, sizeof console.fatalError, "vellumark: %s (error %d)", what, number);
+  std::fprintf(stderr, "%s\n", console.fatalError);
   BackendExit(number);
 }
 

@@ -1,0 +1,312 @@
+// The window backend: a window of its own as the PC's text screen and
+// keyboard. It owns SDL, the window's events, the 70 Hz frame clock of the
+// VGA's text mode and the one restore path every way out takes. What the
+// picture shows is painted by the shared VGA picture code; which keystroke a
+// key gives is decided by window_keys.cpp.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/app.h"
+#include "console/backend.h"
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/window_keys.h"
+#include "console/window_screen.h"
+
+namespace {
+
+constexpr int kNoDisplayStatus = 1;
+// The keystrokes waiting to be read. Events are taken from SDL only while
+// a whole text event fits; the rest wait in SDL's queue, in order.
+constexpr int kQueuedKeys = 2 * kMostKeystrokesOfEvent;
+// The VGA's blinks count frames: the cursor 8 shown and 8 hidden, blinking
+// characters 16 and 16.
+constexpr int64_t kCursorBlinkFrames = 8;
+constexpr int64_t kCharacterBlinkFrames = 16;
+
+struct WindowState {
+  bool started;
+  bool restored;
+  bool presentOwed;       // the desktop showed the window anew: present even if no cell changed
+  int titlePage;          // the page the title names, 0 before the first
+  WindowKeyState keys;
+  Keystroke queue[kQueuedKeys];  // oldest at queueHead
+  int queueHead;
+  int queueCount;
+  WindowScreen screen;
+};
+
+WindowState windowState;
+
+volatile sig_atomic_t interruptSignalled;
+volatile sig_atomic_t endingSignal;
+
+// ---- Signals ----
+// SDL's own handlers would turn them into a closed window; from a terminal
+// they mean what they mean for the terminal editor.
+
+void OnInterrupt(int) { interruptSignalled = 1; }
+void OnEnd(int signalNumber) { endingSignal = signalNumber; }
+
+void CatchSignal(int signalNumber, void (*handler)(int)) {
+  struct sigaction action{};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void CatchSignals() {
+  CatchSignal(SIGINT, OnInterrupt);
+  CatchSignal(SIGTERM, OnEnd);
+  CatchSignal(SIGHUP, OnEnd);
+  CatchSignal(SIGQUIT, OnEnd);
+}
+
+// ---- Opening ----
+
+[[noreturn]] void RefuseWithoutWindow(const char* reason) {
+  std::fprintf(stderr, "vellumark-window: cannot open a window: %s\n", reason);
+  SDL_Quit();
+  std::exit(kNoDisplayStatus);
+}
+
+bool ShowsWindows(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+// With no display SDL would quietly start its invisible offscreen driver,
+// so only the drivers that show a window are tried, unless SDL_VIDEODRIVER
+// names another on purpose. Wayland is tried only where a compositor can
+// be, so that its library prints nothing of its own.
+void StartVideo() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  const char* requested = std::getenv("SDL_VIDEODRIVER");
+  if (requested != nullptr && *requested != '\0') {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) RefuseWithoutWindow(SDL_GetError());
+    return;
+  }
+  char reasons[512] = "";
+  for (const char* driver : {"x11", "wayland"}) {
+    if (std::strcmp(driver, "wayland") == 0 && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+      std::strncat(reasons, ", wayland not available", sizeof reasons - std::strlen(reasons) - 1);
+      continue;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && ShowsWindows(SDL_GetCurrentVideoDriver())) return;
+    if (*reasons != '\0') std::strncat(reasons, ", ", sizeof reasons - std::strlen(reasons) - 1);
+    std::strncat(reasons, SDL_GetError(), sizeof reasons - std::strlen(reasons) - 1);
+    SDL_Quit();
+  }
+  RefuseWithoutWindow(reasons);
+}
+
+// Only the keyboard and the window's own events matter; the mouse would
+// only wake an idle editor.
+void IgnoreOtherEvents() {
+  for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERMOTION,
+                      SDL_FINGERDOWN, SDL_FINGERUP, SDL_KEYMAPCHANGED, SDL_DROPFILE, SDL_DROPTEXT}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+}
+
+// ---- The picture and its clock ----
+
+int64_t CurrentFrame() { return MonotonicNs() / kVgaFrames.periodNs; }
+bool CursorShownIn(int64_t frame) { return frame / kCursorBlinkFrames % 2 == 0; }
+bool CharactersShownIn(int64_t frame) { return frame / kCharacterBlinkFrames % 2 == 0; }
+
+// The next time the picture changes by itself: the cursor's next phase,
+// which every change of the characters' blink falls on too.
+int64_t NextBlinkChangeNs() {
+  int64_t frame = CurrentFrame();
+  return (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames * kVgaFrames.periodNs;
+}
+
+void NameCurrentPage() {
+  if (windowState.titlePage == editor.currentPage) return;
+  windowState.titlePage = editor.currentPage;
+  char title[40];
+  std::snprintf(title, sizeof title, "Vellumark - page %d", editor.currentPage);
+  SDL_SetWindowTitle(windowState.screen.window, title);
+}
+
+// Draws what changed and presents it; nothing when nothing changed.
+void ShowScreen() {
+  WindowScreen& screen = windowState.screen;
+  int64_t frame = CurrentFrame();
+  size_t uploaded = UpdateWindowPicture(screen, TextScreen, console.displayRows, console.cursorX, console.cursorY,
+                                        CharactersShownIn(frame), CursorShownIn(frame));
+  if (editor.currentPage != 0) NameCurrentPage();
+  if (uploaded == 0 && !windowState.presentOwed) return;
+  windowState.presentOwed = false;
+  PresentWindowScreen(screen);
+}
+
+// ---- Events ----
+
+[[noreturn]] void EndWith(int code) {
+  BackendRestore();
+  BackendExit(code);
+}
+
+bool RoomForEvent() { return kQueuedKeys - windowState.queueCount >= kMostKeystrokesOfEvent; }
+
+void QueueKeystroke(Keystroke key) {
+  if (windowState.queueCount == kQueuedKeys) return;
+  windowState.queue[(windowState.queueHead + windowState.queueCount) % kQueuedKeys] = key;
+  windowState.queueCount++;
+}
+
+void TakeKeyEvent(const SDL_Event& event) {
+  Keystroke keys[kMostKeystrokesOfEvent];
+  int count = TranslateWindowEvent(event, windowState.queueCount == 0, windowState.keys, keys);
+  for (int i = 0; i < count; ++i) {
+    if (keys[i].character == kBreakKeystroke.character && keys[i].scanCode == kBreakKeystroke.scanCode) {
+      console.breakPending = true;
+    } else {
+      QueueKeystroke(keys[i]);
+    }
+  }
+}
+
+void TakeWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_MOVED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      windowState.presentOwed = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      ForgetHeldKeys(windowState.keys);
+      break;
+    default:
+      break;
+  }
+}
+
+// Closing the window is the quit key's way out, whatever screen is open:
+// the drawings live in memory only, so nothing is left to save.
+void TakeEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT: EndWith(0);
+    case SDL_WINDOWEVENT: TakeWindowEvent(event.window); break;
+    default: TakeKeyEvent(event); break;
+  }
+}
+
+void TakeSignals() {
+  if (endingSignal != 0) EndWith(128 + endingSignal);
+  if (interruptSignalled) {
+    interruptSignalled = 0;
+    console.breakPending = true;
+  }
+}
+
+void TakeEvents() {
+  SDL_Event event;
+  while (RoomForEvent() && SDL_PollEvent(&event)) TakeEvent(event);
+  TakeSignals();
+}
+
+// Sleeps in SDL's event wait until an event comes or the deadline passes.
+// With no room for the keys an event may bring, only the deadline ends it.
+void WaitUntil(int64_t deadlineNs) {
+  int64_t remainingNs = deadlineNs - MonotonicNs();
+  if (remainingNs <= 0) return;
+  int timeoutMs = static_cast<int>((remainingNs + 999999) / 1000000);
+  SDL_Event event;
+  if (!RoomForEvent()) {
+    SDL_Delay(static_cast<Uint32>(timeoutMs));
+  } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
+    TakeEvent(event);
+  }
+  TakeSignals();
+}
+
+bool KeystrokeReady() { return windowState.queueCount > 0 || console.breakPending; }
+
+}  // namespace
+
+void BackendStart() {
+  windowState.queueHead = windowState.queueCount = 0;
+  windowState.keys = WindowKeyState{};
+  CatchSignals();
+  StartVideo();
+  if (!OpenWindowScreen(windowState.screen, "Vellumark")) RefuseWithoutWindow(SDL_GetError());
+  IgnoreOtherEvents();
+  SDL_StartTextInput();
+  windowState.started = true;
+  windowState.presentOwed = true;
+}
+
+// Every way out comes here. The last picture is presented, then the window
+// goes with the program.
+void BackendRestore() {
+  if (!windowState.started || windowState.restored) return;
+  windowState.restored = true;
+  ShowScreen();
+  CloseWindowScreen(windowState.screen);
+  SDL_Quit();
+}
+
+// Sleeps until a key comes or the cursor's blink next changes the picture:
+// an idle editor wakes eight or nine times a second, each time sending the
+// cursor's cell and presenting once.
+bool BackendKeystrokeWaiting() {
+  TakeEvents();
+  if (KeystrokeReady()) return true;
+  ShowScreen();
+  WaitUntil(NextBlinkChangeNs());
+  TakeEvents();
+  return KeystrokeReady();
+}
+
+Keystroke BackendTakeKeystroke() {
+  if (windowState.queueCount == 0) return {0, 0};
+  Keystroke key = windowState.queue[windowState.queueHead];
+  windowState.queueHead = (windowState.queueHead + 1) % kQueuedKeys;
+  windowState.queueCount--;
+  return key;
+}
+
+void BackendFlushKeystrokes() {
+  windowState.queueHead = windowState.queueCount = 0;
+  SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
+  ForgetHeldKeys(windowState.keys);
+}
+
+// The VGA's retrace: once per frame of the 70 Hz clock. Keys that come
+// meanwhile are taken, so a Ctrl+C during the chooser's slide is not missed.
+void BackendWaitFrame() {
+  ShowScreen();
+  int64_t nextFrame = NextFrameNs(kVgaFrames, MonotonicNs());
+  while (MonotonicNs() < nextFrame) WaitUntil(nextFrame);
+  TakeEvents();
+}
+
+void BackendModeSelected() { windowState.screen.picture.redrawAll = true; }
+
+// The window has no speaker; the desktop is asked to draw attention instead.
+void BackendBell() {
+  if (windowState.screen.window != nullptr) SDL_FlashWindow(windowState.screen.window, SDL_FLASH_BRIEFLY);
+}
+
+void BackendTextWritten(std::string_view) {}
+
+// A window started from a desktop has no terminal to read the fatal error
+// from, so its line is shown in a message box as well.
+void BackendExit(int code) {
+  if (console.fatalError[0] != '\0') {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vellumark", console.fatalError, nullptr);
+  }
+  std::exit(code);
+}

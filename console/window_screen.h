@@ -1,0 +1,44 @@
+// The window's picture: an SDL window, its renderer and one streaming
+// texture of the 720x400 VGA picture, into which only the cells that changed
+// are drawn, shown scaled by a whole factor of device pixels and centred on
+// black. Private to console/: the backend and the tests use it.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "console/vga_picture.h"
+
+struct WindowScreen {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  PictureState picture;                 // what the texture holds
+  std::vector<PictureRect> changed;     // the last update's rectangles, reused
+  uint32_t pixels[kPictureWidth * kPictureHeight];  // the picture, as the texture holds it
+  size_t uploadedBytes;                 // texture bytes sent by the last update
+  int64_t presents;                     // pictures presented since the window opened
+};
+
+// The whole factor the picture is scaled by in an output of this many
+// pixels: the largest that fits, at least 1.
+int WholeScale(int outputWidth, int outputHeight);
+// Where the picture lies in such an output, centred.
+SDL_Rect PictureRectIn(int outputWidth, int outputHeight);
+
+// Opens the window at the largest whole multiple of 720x400 that fits the
+// desktop, resizable. False with SDL's reason in SDL_GetError().
+bool OpenWindowScreen(WindowScreen& screen, const char* title);
+void CloseWindowScreen(WindowScreen& screen);
+
+// Draws the cells that changed into the texture; the bytes it uploaded.
+size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
+                           bool blinkShown, bool cursorShown);
+// The picture laid into the renderer's output, not yet presented (the
+// tests read it back from there).
+void DrawWindowOutput(WindowScreen& screen);
+// Laid out and presented.
+void PresentWindowScreen(WindowScreen& screen);
