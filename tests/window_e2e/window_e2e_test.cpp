@@ -1,0 +1,409 @@
+// vellumark-window end to end: the real program under an X server of the
+// test's own (Xvfb on a free display), driven by X key events (xdotool), its
+// picture read back from the X server, its exit codes and its messages.
+// Skipped, with the reason, where Xvfb or xdotool is not installed.
+// GoogleTest first: X's headers define None, Bool and Status as macros.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/palette.h"
+#include "console/vga_font.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kScale = 2;  // a 1600x1000 desktop holds the picture twice over
+constexpr const char* kXvfb = "/usr/bin/Xvfb";
+constexpr const char* kXdotool = "/usr/bin/xdotool";
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<char*> ArgumentsOf(std::vector<std::string>& words) {
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  return arguments;
+}
+
+// Runs a command to its end; its exit status.
+int RunCommand(std::vector<std::string> words) {
+  std::vector<char*> arguments = ArgumentsOf(words);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An X server of the test's own, on a display it chose as free.
+class XServer {
+ public:
+  bool Start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 3);
+      int devNull = open("/dev/null", O_WRONLY);
+      dup2(devNull, 2);
+      execl(kXvfb, "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (got <= 0) return false;
+    name_ = ":" + std::to_string(std::atoi(number));
+    display_ = XOpenDisplay(name_.c_str());
+    return display_ != nullptr;
+  }
+
+  ~XServer() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  const std::string& name() const { return name_; }
+  Display* display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+  Display* display_ = nullptr;
+};
+
+// The program, started in an empty folder (no ANSI.TAB) with the X
+// server's display and no SDL driver named: it must pick X11 itself.
+class Program {
+ public:
+  void Start(const std::string& display) {
+    char folder[] = "/tmp/vellumark-window-e2e-XXXXXX";
+    folder_ = mkdtemp(folder);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 2);
+      close(fds[0]);
+      if (chdir(folder_.c_str()) != 0) _exit(126);
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("WAYLAND_DISPLAY");
+      if (display.empty()) {
+        unsetenv("DISPLAY");
+        unsetenv("XDG_RUNTIME_DIR");
+      } else {
+        setenv("DISPLAY", display.c_str(), 1);
+      }
+      execl(VELLUMARK_WINDOW_PROGRAM, "vellumark-window", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    stderrFd_ = fds[0];
+  }
+
+  // The exit code, or -1 if the program did not end in time (it is then killed).
+  int WaitForExit(double seconds = 5) {
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < seconds) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+  std::string Stderr() {
+    std::string text;
+    char chunk[256];
+    ssize_t got = 0;
+    while ((got = read(stderrFd_, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(got));
+    return text;
+  }
+
+  ~Program() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (stderrFd_ >= 0) close(stderrFd_);
+    if (!folder_.empty()) rmdir(folder_.c_str());
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stderrFd_ = -1;
+  std::string folder_;
+};
+
+// The window's picture as the X server holds it, 0xRRGGBB a pixel.
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+class WindowEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
+    ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
+  }
+
+  // Starts the program and waits for its window to show the first picture.
+  void StartProgram() {
+    program_.Start(server_.name());
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < 10 && window_ == 0) {
+      window_ = FindWindow();
+      if (window_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(window_, 0u) << "no window appeared";
+    // Keys go where the X focus is; there is no window manager to give it.
+    XSetInputFocus(server_.display(), window_, RevertToParent, CurrentTime);
+    XSync(server_.display(), False);
+    ASSERT_TRUE(WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07); })) << "the status line never showed";
+  }
+
+  ::Window FindWindow() {
+    Display* display = server_.display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ::Window found = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes attributes{};
+      if (Title(children[i]).rfind("Vellumark", 0) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+  }
+
+  std::string Title(::Window window) {
+    char* name = nullptr;
+    std::string title;
+    if (XFetchName(server_.display(), window, &name) && name != nullptr) {
+      title = name;
+      XFree(name);
+    }
+    return title;
+  }
+
+  // The window's rows of pixels from top on, height rows (-1: all of them).
+  Image Grab(int top = 0, int height = -1) {
+    Image image;
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(server_.display(), window_, &attributes);
+    if (height < 0) height = attributes.height - top;
+    XImage* shot = XGetImage(server_.display(), window_, 0, top, attributes.width, height, AllPlanes, ZPixmap);
+    if (shot == nullptr) return image;
+    image.width = attributes.width;
+    image.height = height;
+    image.pixels.resize(static_cast<size_t>(image.width) * height);
+    for (int y = 0; y < height; ++y) {
+      if (shot->bits_per_pixel == 32) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shot->data + static_cast<size_t>(y) * shot->bytes_per_line);
+        for (int x = 0; x < image.width; ++x) image.pixels[static_cast<size_t>(y) * image.width + x] = row[x] & 0xFFFFFF;
+      } else {
+        for (int x = 0; x < image.width; ++x) {
+          image.pixels[static_cast<size_t>(y) * image.width + x] = XGetPixel(shot, x, y) & 0xFFFFFF;
+        }
+      }
+    }
+    XDestroyImage(shot);
+    return image;
+  }
+
+  // The cell at column x, row y (from 1) shows this character in this
+  // attribute, in the font of `rows` rows, scaled twice; the cursor's scan
+  // lines are left out, since it blinks.
+  bool CellIs(const Image& image, int x, int y, uint8_t character, uint8_t attribute, int rows = 25) {
+    int height = rows == 50 ? 8 : 16;
+    if (image.width < 720 * kScale || image.height < 400 * kScale) return false;
+    for (int line = 0; line < height; ++line) {
+      uint8_t glyph = rows == 50 ? kVgaFont8x8[character][line] : kVgaFont8x16[character][line];
+      for (int dot = 0; dot < 9; ++dot) {
+        bool lit = dot < 8 ? (glyph >> (7 - dot)) & 1 : (character >= 0xC0 && character <= 0xDF && (glyph & 1));
+        uint32_t expected = VgaRgb(lit ? attribute & 0x0F : (attribute >> 4) & 7);
+        int px = ((x - 1) * 9 + dot) * kScale;
+        int py = ((y - 1) * height + line) * kScale;
+        if (image.At(px, py) != expected || image.At(px + 1, py + 1) != expected) return false;
+      }
+    }
+    return true;
+  }
+
+  bool CursorShownAt(const Image& image, int x, int y, uint32_t color) {
+    int py = ((y - 1) * 16 + 13) * kScale;
+    return image.At((x - 1) * 9 * kScale, py) == color && image.At((x * 9 - 1) * kScale, py + 3) == color;
+  }
+
+  template <typename Condition>
+  bool WaitFor(Condition condition, double seconds = 3) {
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < seconds) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  int Xdotool(std::vector<std::string> words) {
+    words.insert(words.begin(), kXdotool);
+    setenv("DISPLAY", server_.name().c_str(), 1);
+    return RunCommand(words);
+  }
+
+  void Keys(const std::string& keys) { ASSERT_EQ(Xdotool({"key", "--delay", "30", keys}), 0); }
+
+  // What a desktop sends when its close button is pressed.
+  void CloseWindow() {
+    Display* display = server_.display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window_, False, NoEventMask, &event);
+    XFlush(display);
+  }
+
+  XServer server_;
+  Program program_;
+  ::Window window_ = 0;
+};
+
+TEST_F(WindowEndToEnd, StartsWithTheIntroAtTwiceTheSizeAndCtrlXEndsWithZero) {
+  StartProgram();
+  Image image = Grab();
+  EXPECT_EQ(image.width, 1440);
+  EXPECT_EQ(image.height, 800);
+  EXPECT_EQ(Title(window_), "Vellumark - page 1");
+  EXPECT_TRUE(CellIs(image, 5, 1, '1', 0x0F));  // the page, white on black
+  const char* intro = "This is an ";
+  for (int i = 0; intro[i] != '\0'; ++i) EXPECT_TRUE(CellIs(image, 1 + i, 3, intro[i], 0x07)) << "column " << 1 + i;
+  // The cursor blinks at the cell it was placed on, row 2 column 1.
+  EXPECT_TRUE(WaitFor([&] { return CursorShownAt(Grab(), 1, 2, 0xAAAAAA); }));
+  EXPECT_TRUE(WaitFor([&] { return !CursorShownAt(Grab(), 1, 2, 0xAAAAAA); }));
+  EXPECT_TRUE(WaitFor([&] { return CursorShownAt(Grab(), 1, 2, 0xAAAAAA); }));
+  // The README's picture, as the program starts.
+  EXPECT_EQ(RunCommand({"/usr/bin/import", "-display", server_.name(), "-window", std::to_string(window_),
+                 VELLUMARK_SCREENSHOT}),
+            0);
+  Keys("ctrl+x");
+  EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
+  StartProgram();
+  ASSERT_EQ(Xdotool({"type", "--delay", "30", "Hi\xC3\xA4\xC3\xA9"}), 0);  // Hiäé
+  Image image;
+  EXPECT_TRUE(WaitFor([&] {
+    image = Grab();
+    return CellIs(image, 1, 2, 'H', 0x07) && CellIs(image, 2, 2, 'i', 0x07) && CellIs(image, 3, 2, 0x84, 0x07) &&
+           CellIs(image, 4, 2, 0x82, 0x07);
+  }));
+  EXPECT_TRUE(CellIs(image, 9, 1, '5', 0x0F));  // the status line's column
+  // Alt and 2 1 9 on the keypad, then Alt released: the full block.
+  ASSERT_EQ(Xdotool({"keydown", "alt", "key", "--delay", "30", "KP_2", "KP_1", "KP_9", "keyup", "alt"}), 0);
+  EXPECT_TRUE(WaitFor([&] { return CellIs(Grab(), 5, 2, 0xDB, 0x07); }));
+  Keys("alt+x");
+  EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsWith255) {
+  StartProgram();
+  // Rows 14 to 25, where the chooser slides in; the cursor is elsewhere.
+  auto panelArea = [&] { return Grab(13 * 16 * kScale).pixels; };
+  std::vector<uint32_t> before = panelArea();
+  Clock::time_point sent = Clock::now();
+  Keys("alt+a");
+  double firstChange = -1;
+  double lastChange = -1;
+  int changes = 0;
+  std::vector<uint32_t> previous = before;
+  while (SecondsSince(sent) < 3 && (lastChange < 0 || SecondsSince(sent) - lastChange < 0.4)) {
+    std::vector<uint32_t> now = panelArea();
+    double at = SecondsSince(sent);
+    if (now != previous) {
+      if (firstChange < 0) firstChange = at;
+      lastChange = at;
+      previous = now;
+      changes++;
+    }
+  }
+  ASSERT_GE(firstChange, 0) << "the chooser never appeared";
+  double slide = lastChange - firstChange;
+  std::printf("Alt+A's slide: first step %.3f s after the key, %d pictures in %.3f s\n", firstChange, changes, slide);
+  // The slide's 38 pictures lie 37 frames apart: 0.53 s at 70 Hz, where a
+  // 60 Hz pace would take 0.62 s.
+  EXPECT_GT(slide, 0.47);
+  EXPECT_LT(slide, 0.60);
+  Keys("ctrl+c");
+  EXPECT_EQ(program_.WaitForExit(), 255);
+}
+
+TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWithZero) {
+  StartProgram();
+  Keys("alt+m");
+  EXPECT_TRUE(WaitFor([&] {
+    Image image = Grab();
+    return CellIs(image, 4, 1, '#', 0x07, 50) && CellIs(image, 5, 1, '1', 0x0F, 50);
+  }));
+  CloseWindow();
+  EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
+  StartProgram();
+  Keys("alt+2");
+  EXPECT_TRUE(WaitFor([&] { return Title(window_) == "Vellumark - page 2"; }));
+  Keys("ctrl+x");
+  EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+// No X server and no compositor: one line and exit code 1, not SDL's
+// invisible offscreen window.
+TEST(WindowWithoutDisplay, SaysWhyAndEndsWithOne) {
+  Program program;
+  program.Start("");
+  EXPECT_EQ(program.WaitForExit(), 1);
+  std::string message = program.Stderr();
+  EXPECT_EQ(message.rfind("vellumark-window: cannot open a window: ", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+}  // namespace
