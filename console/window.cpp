@@ -36,6 +36,7 @@ struct WindowState {
   Keystroke queue[kQueuedKeys];  // oldest at queueHead
   int queueHead;
   int queueCount;
+  int64_t wakeUps;        // sleeps ended, for the benchmarks
   WindowScreen screen;
 };
 
@@ -224,6 +225,7 @@ void WaitUntil(int64_t deadlineNs) {
   if (remainingNs <= 0) return;
   int timeoutMs = static_cast<int>((remainingNs + 999999) / 1000000);
   SDL_Event event;
+  windowState.wakeUps++;
   if (!RoomForEvent()) {
     SDL_Delay(static_cast<Uint32>(timeoutMs));
   } else if (SDL_WaitEventTimeout(&event, timeoutMs)) {
@@ -235,6 +237,8 @@ void WaitUntil(int64_t deadlineNs) {
 bool KeystrokeReady() { return windowState.queueCount > 0 || console.breakPending; }
 
 }  // namespace
+
+int64_t WindowBackendWakeUps() { return windowState.wakeUps; }
 
 void BackendStart() {
   windowState.queueHead = windowState.queueCount = 0;

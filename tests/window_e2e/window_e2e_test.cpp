@@ -76,6 +76,8 @@ class XServer {
     close(fds[0]);
     if (got <= 0) return false;
     name_ = ":" + std::to_string(std::atoi(number));
+    // A window may go between finding it and reading it: not an error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(name_.c_str());
     return display_ != nullptr;
   }
