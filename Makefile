@@ -51,3 +51,22 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The window: vellumark-window ----
+# `make run-window` builds and starts the editor in a window of its own;
+# `make bench` also measures the window against its budgets.
+.PHONY: run-window bench-window
+
+run-window:
+	@bash tools/install-deps.sh window
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMARK_WINDOW=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vellumark-window
+	./$(BUILD)/vellumark-window
+
+bench: bench-window
+bench-window:
+	@bash tools/install-deps.sh window
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_WINDOW=ON >/dev/null
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target window_bench window_xvfb
+	./$(BENCH_BUILD)/window_bench --benchmark_min_time=$(BENCH_MIN_TIME) --check
+	./$(BENCH_BUILD)/window_xvfb --check
