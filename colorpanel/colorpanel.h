@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "console/pc.h"
+
 constexpr int kPanelRows = 6;
-constexpr int kPanelBytes = kPanelRows * 160;  // 960: six screen rows, character then attribute
+constexpr int kPanelBytes = kPanelRows * kColumns * 2;  // 960: six screen rows, character then attribute
 
 // The panel as six stored screen rows; a cell (255, 0) is transparent.
 extern const std::array<uint8_t, kPanelBytes> ColorPanelImage;

@@ -13,53 +13,17 @@
 
 namespace {
 
-// Scan codes of the PC keyboard BIOS.
-constexpr ScanCode kScanShiftTab = 15;
-constexpr ScanCode kScanAltA = 30;
-constexpr ScanCode kScanAltS = 31;
-constexpr ScanCode kScanAltX = 45;
-constexpr ScanCode kScanAltC = 46;
-constexpr ScanCode kScanAltM = 50;
-constexpr ScanCode kScanHome = 71;
-constexpr ScanCode kScanUp = 72;
-constexpr ScanCode kScanPgUp = 73;
-constexpr ScanCode kScanLeft = 75;
-constexpr ScanCode kScanRight = 77;
-constexpr ScanCode kScanEnd = 79;
-constexpr ScanCode kScanDown = 80;
-constexpr ScanCode kScanPgDn = 81;
-constexpr ScanCode kScanIns = 82;
-constexpr ScanCode kScanDel = 83;
-constexpr ScanCode kScanCtrlF1 = 94;
-constexpr ScanCode kScanCtrlF5 = 98;
-constexpr ScanCode kScanAltF1 = 104;
-constexpr ScanCode kScanAltF10 = 113;
-constexpr ScanCode kScanCtrlEnd = 117;
-constexpr ScanCode kScanCtrlPgDn = 118;
-constexpr ScanCode kScanCtrlHome = 119;
-constexpr ScanCode kScanAlt1 = 120;
-constexpr ScanCode kScanAlt0 = 129;  // page 10, after Alt+9
-constexpr ScanCode kScanCtrlPgUp = 132;
-
-// Plain key bytes.
-constexpr uint8_t kKeyBackspace = 8;
-constexpr uint8_t kKeyTab = 9;
-constexpr uint8_t kKeyCtrlL = 12;
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyCtrlS = 19;
-constexpr uint8_t kKeyCtrlX = 24;
-constexpr uint8_t kKeyCtrlY = 25;
-constexpr uint8_t kFirstCharacter = 32;
-constexpr uint8_t kLastCharacter = 255;  // 127 is a character too: it types ⌂
+// Every byte from the space up is a character; 127 is one too: it types ⌂.
+constexpr uint8_t kLastCharacter = 0xFF;
 
 // Alt+F1 is set 0 and Ctrl+F1 set 10: the sets follow the scan codes.
 constexpr int kAltFSetBase = kScanAltF1;
 constexpr int kCtrlFSetBase = kScanCtrlF1 - 10;
 constexpr int kPageKeyBase = kScanAlt1 - 1;
 
-constexpr int kBackgroundStep = 16;
-constexpr int kColorCount = 256;
-constexpr int kForegroundCount = 16;
+constexpr int kBackgroundStep = kPcColorCount;  // one background colour up or down
+constexpr int kColorCount = kPcColorCount * kPcColorCount;
+constexpr int kForegroundCount = kPcColorCount;
 
 void ShiftTab() { editor.cursorCol = static_cast<int16_t>(editor.cursorCol - kTabWidth); }
 void MoveHome() { editor.cursorCol = 1; }
@@ -207,7 +171,7 @@ constexpr KeyBinding kPlainBindings[] = {
     {kKeyCtrlS, kKeyCtrlS, Redraw},
     {kKeyCtrlX, kKeyCtrlX, RequestQuit},
     {kKeyCtrlY, kKeyCtrlY, DeleteLine},
-    {kFirstCharacter, kLastCharacter, TypeLastKey},
+    {kKeySpace, kLastCharacter, TypeLastKey},
 };
 
 using KeyTable = std::array<KeyHandler, 256>;
