@@ -135,7 +135,7 @@ TEST_F(CharSetFileTest, DirectoryNamedAnsiTabEndsTheProgramWithError21) {
     if (chdir(dir.c_str()) != 0) _exit(100);
     ReleasePages();
     HeadlessReset();
-    HeadlessQueuePlain(24);  // Ctrl-X, never reached
+    QueueKeys({Plain(kKeyCtrlX)});  // never reached
     int code = HeadlessRun(RunProgram);
     // Nothing of the editor may have been drawn: no status line, no intro.
     bool untouched = ScreenChar(2, 1) == ' ' && ScreenChar(1, 3) == ' ' && HeadlessKeysLeft() == 1;

@@ -12,11 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanUp = 72;
 
 using PanelRows = std::array<uint8_t, kPanelBytes>;
 
@@ -154,7 +149,7 @@ TEST_F(ColorPanelTest, PanelGoesOnTheSideAwayFromTheCursor) {
         }
       }
     });
-    QueueKeys({Plain(kEnter), Plain(kEnter)});
+    QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
     ASSERT_EQ(Run(true), 0);
     EXPECT_EQ(firstChangedRow, c.base + 1) << c.screenRows << " rows, cursor row " << c.cursorRow;
     EXPECT_EQ(lastChangedRow, c.base + 6) << c.screenRows << " rows, cursor row " << c.cursorRow;
@@ -221,7 +216,7 @@ TEST_F(ColorPanelTest, EachSlideStepWaitsForOneFrameAndShowsThePanelMoved) {
       waitsAtFirstKey = HeadlessFrameWaits();
       atFirstKey = RowsAt(base);
     });
-    QueueKeys({Plain(kEnter), Plain(kEnter)});
+    QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
     ASSERT_EQ(HeadlessRun([] { ChooseColor(); return 0; }), 0);
 
     ASSERT_EQ(waitsAtFirstKey, static_cast<int>(c.in.size())) << c.name;
@@ -256,7 +251,7 @@ TEST_F(ColorPanelTest, WithoutTheSlideThePanelIsOneCopyAndItsTransparentCellsSho
   PanelRows saved = RowsAt(16);
   PanelRows atFirstKey{};
   HeadlessOnKeyTaken([&] { atFirstKey = RowsAt(16); });
-  QueueKeys({Plain(kEnter)});
+  QueueKeys({Plain(kKeyEnter)});
   EXPECT_EQ(Run(false), kScriptEnded);  // stopped in the background phase
   EXPECT_EQ(HeadlessFrameWaits(), 0);
   for (int k = 1; k <= kPanelRows; ++k) {
@@ -291,7 +286,7 @@ TEST_F(ColorPanelTest, TheScreenUnderThePanelComesBackByteForByte) {
     editor.cursorRow = static_cast<int16_t>(c.cursorRow);
     SetCursorPos(9, static_cast<uint8_t>(c.cursorRow));
     std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
-    QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kEnter),
+    QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kKeyEnter),
                Extended(kScanRight), Plain('5')});
     ASSERT_EQ(Run(c.animate), 0);
     // Row 1 is the status line, redrawn with the new colour.
@@ -315,20 +310,20 @@ struct KeyCase {
 TEST_F(ColorPanelTest, KeysPickForegroundThenBackground) {
   const KeyCase cases[] = {
       // Right at 15 stays 15; Left at 0 stays 0.
-      {0x1F, {Extended(kScanRight), Plain(kEnter), Extended(kScanLeft), Extended(kScanLeft),
-              Plain(kEnter)}, 0x0F, kEnter},
-      {0x70, {Extended(kScanLeft), Plain(kEnter), Extended(kScanRight), Plain(kEsc)}, 0x80, kEsc},
+      {0x1F, {Extended(kScanRight), Plain(kKeyEnter), Extended(kScanLeft), Extended(kScanLeft),
+              Plain(kKeyEnter)}, 0x0F, kKeyEnter},
+      {0x70, {Extended(kScanLeft), Plain(kKeyEnter), Extended(kScanRight), Plain(kKeyEsc)}, 0x80, kKeyEsc},
       // Esc is no cancel: the arrows' changes stay.
-      {0x07, {Extended(kScanRight), Extended(kScanRight), Plain(kEsc), Plain(kEsc)}, 0x09, kEsc},
+      {0x07, {Extended(kScanRight), Extended(kScanRight), Plain(kKeyEsc), Plain(kKeyEsc)}, 0x09, kKeyEsc},
       // A digit or a letter ends its phase at once, in either case.
       {0x07, {Plain('a'), Plain('A')}, 0xAA, 'A'},
       {0x07, {Plain('F'), Plain('f')}, 0xFF, 'f'},
       {0x34, {Extended(kScanRight), Plain('9'), Extended(kScanLeft), Extended(kScanLeft),
               Plain('7')}, 0x79, '7'},
       // Other bytes and scan codes are ignored.
-      {0x12, {Plain('x'), Extended(kScanUp), Plain('G'), Plain(kEnter + 1), Plain('c'), Plain('0')},
+      {0x12, {Plain('x'), Extended(kScanUp), Plain('G'), Plain(kKeyEnter + 1), Plain('c'), Plain('0')},
        0x0C, '0'},
-      {0xE5, {Plain(kEnter), Plain(kEnter)}, 0xE5, kEnter},
+      {0xE5, {Plain(kKeyEnter), Plain(kKeyEnter)}, 0xE5, kKeyEnter},
   };
   for (const KeyCase& c : cases) {
     SetUp();
@@ -353,7 +348,7 @@ TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
   HeadlessOnKeyTaken([&] {
     reads.push_back({editor.color, ScreenAttr(22, 1), RowsAt(16)});
   });
-  QueueKeys({Extended(kScanRight), Plain(kEnter), Extended(kScanRight), Plain(kEnter)});
+  QueueKeys({Extended(kScanRight), Plain(kKeyEnter), Extended(kScanRight), Plain(kKeyEnter)});
   ASSERT_EQ(Run(true), 0);
   ASSERT_EQ(reads.size(), 4u);
   const int colorAtRead[] = {0x07, 0x08, 0x08, 0x18};
@@ -400,7 +395,7 @@ TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
 TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
   FailSavedAreaRequestsForTesting(true);
   std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
-  QueueKeys({Plain(kEnter), Plain(kEnter)});
+  QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
   ::testing::internal::CaptureStderr();
   int code = HeadlessRun([] { ChooseColor(); return 0; });
   std::string errorOutput = ::testing::internal::GetCapturedStderr();
@@ -415,7 +410,6 @@ TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
 // Alt+A through the edit loop: the key that closed the chooser is dropped,
 // and the loop carries on over the screen the chooser put back.
 TEST(ColorPanelLoopTest, AltAPicksTheColourAndTheClosingKeyIsNotTyped) {
-  constexpr uint8_t kScanAltA = 30;
   StartEditor();
   ASSERT_EQ(RunKeys({Extended(kScanRight)}), kScriptEnded);
   std::vector<uint8_t> before(TextScreen + kRowBytes, TextScreen + kScreenBytes);

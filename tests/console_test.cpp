@@ -88,13 +88,12 @@ TEST_F(ConsoleTest, TransparentCopyTestsEveryByteByItself) {
 }
 
 TEST_F(ConsoleTest, ExtendedKeyReadsAsZeroThenItsHeldBackScanCode) {
-  HeadlessQueueExtended(75);
-  HeadlessQueuePlain('a');
+  QueueKeys({Extended(kScanLeft), Plain('a')});
   int result = HeadlessRun([] {
     EXPECT_EQ(ReadKeyCode(), 0);
     EXPECT_TRUE(KeyAvailable());
     size_t keysLeftBeforeScan = HeadlessKeysLeft();
-    EXPECT_EQ(ReadKeyCode(), 75);
+    EXPECT_EQ(ReadKeyCode(), kScanLeft);
     EXPECT_EQ(HeadlessKeysLeft(), keysLeftBeforeScan);  // the scan code came from no keystroke
     EXPECT_EQ(ReadKeyCode(), 'a');
     return 0;

@@ -11,13 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kCtrlEndScan = 117;
-constexpr uint8_t kCtrlPgDnScan = 118;
-constexpr uint8_t kCtrlHomeScan = 119;
-constexpr uint8_t kCtrlPgUpScan = 132;
-constexpr uint8_t kAlt1Scan = 120;
-constexpr uint8_t kAlt3Scan = 122;
-constexpr uint8_t kAlt0Scan = 129;
 
 class KeyBindingTest : public EditingScenario {
  protected:
@@ -44,23 +37,23 @@ TEST_F(KeyBindingTest, CursorKeysMoveAndTheNextTurnScrolls) {
     int endCol, endRow, endTop;
   };
   const Case cases[] = {
-      {"left in column 1", 25, 1, 5, 1, {Extended(kLeftScan)}, 1, 5, 1},
-      {"right in column 80", 25, 80, 5, 1, {Extended(kRightScan)}, 80, 5, 1},
-      {"right, right, left", 25, 10, 5, 1, {Extended(kRightScan), Extended(kRightScan), Extended(kLeftScan)}, 11, 5, 1},
-      {"home", 25, 57, 5, 1, {Extended(kHomeScan)}, 1, 5, 1},
-      {"up on row 2 scrolls", 25, 3, 2, 10, {Extended(kUpScan)}, 3, 2, 9},
-      {"up on row 2 at line 1", 25, 3, 2, 1, {Extended(kUpScan)}, 3, 2, 1},
-      {"down on the last row scrolls", 25, 3, 25, 100, {Extended(kDownScan)}, 3, 25, 101},
-      {"down on line 200", 25, 3, 25, 177, {Extended(kDownScan)}, 3, 25, 177},
-      {"pgdn on row 2", 25, 3, 2, 1, {Extended(kPgDnScan)}, 3, 17, 1},
-      {"pgdn on row 20 scrolls by 10", 25, 3, 20, 1, {Extended(kPgDnScan)}, 3, 25, 11},
-      {"pgdn stops at 177", 25, 3, 20, 170, {Extended(kPgDnScan)}, 3, 25, 177},
-      {"pgdn twice from row 10", 25, 3, 10, 1, {Extended(kPgDnScan), Extended(kPgDnScan)}, 3, 25, 16},
-      {"pgdn on line 200", 25, 3, 25, 177, {Extended(kPgDnScan)}, 3, 25, 177},
-      {"pgdn stops at 152 with 50 rows", 50, 3, 45, 150, {Extended(kPgDnScan)}, 3, 50, 152},
-      {"pgup on row 17", 25, 3, 17, 1, {Extended(kPgUpScan)}, 3, 2, 1},
-      {"pgup scrolls by the overshoot", 25, 3, 5, 100, {Extended(kPgUpScan)}, 3, 2, 88},
-      {"pgup stops at line 1", 25, 3, 5, 4, {Extended(kPgUpScan)}, 3, 2, 1},
+      {"left in column 1", 25, 1, 5, 1, {Extended(kScanLeft)}, 1, 5, 1},
+      {"right in column 80", 25, 80, 5, 1, {Extended(kScanRight)}, 80, 5, 1},
+      {"right, right, left", 25, 10, 5, 1, {Extended(kScanRight), Extended(kScanRight), Extended(kScanLeft)}, 11, 5, 1},
+      {"home", 25, 57, 5, 1, {Extended(kScanHome)}, 1, 5, 1},
+      {"up on row 2 scrolls", 25, 3, 2, 10, {Extended(kScanUp)}, 3, 2, 9},
+      {"up on row 2 at line 1", 25, 3, 2, 1, {Extended(kScanUp)}, 3, 2, 1},
+      {"down on the last row scrolls", 25, 3, 25, 100, {Extended(kScanDown)}, 3, 25, 101},
+      {"down on line 200", 25, 3, 25, 177, {Extended(kScanDown)}, 3, 25, 177},
+      {"pgdn on row 2", 25, 3, 2, 1, {Extended(kScanPgDn)}, 3, 17, 1},
+      {"pgdn on row 20 scrolls by 10", 25, 3, 20, 1, {Extended(kScanPgDn)}, 3, 25, 11},
+      {"pgdn stops at 177", 25, 3, 20, 170, {Extended(kScanPgDn)}, 3, 25, 177},
+      {"pgdn twice from row 10", 25, 3, 10, 1, {Extended(kScanPgDn), Extended(kScanPgDn)}, 3, 25, 16},
+      {"pgdn on line 200", 25, 3, 25, 177, {Extended(kScanPgDn)}, 3, 25, 177},
+      {"pgdn stops at 152 with 50 rows", 50, 3, 45, 150, {Extended(kScanPgDn)}, 3, 50, 152},
+      {"pgup on row 17", 25, 3, 17, 1, {Extended(kScanPgUp)}, 3, 2, 1},
+      {"pgup scrolls by the overshoot", 25, 3, 5, 100, {Extended(kScanPgUp)}, 3, 2, 88},
+      {"pgup stops at line 1", 25, 3, 5, 4, {Extended(kScanPgUp)}, 3, 2, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -68,7 +61,7 @@ TEST_F(KeyBindingTest, CursorKeysMoveAndTheNextTurnScrolls) {
     if (c.rows == 50) UseFiftyRows();
     LabelEveryLine();
     PlaceCursor(c.col, c.row, c.top);
-    EXPECT_EQ(RunKeyList(c.keys), kScriptEnded);
+    EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
     EXPECT_EQ(editor.cursorCol, c.endCol);
     EXPECT_EQ(editor.cursorRow, c.endRow);
     EXPECT_EQ(editor.topLine, c.endTop);
@@ -80,11 +73,11 @@ TEST_F(KeyBindingTest, CursorKeysMoveAndTheNextTurnScrolls) {
 }
 
 TEST_F(KeyBindingTest, InsTogglesTheMode) {
-  EXPECT_EQ(RunKeys({Extended(kInsScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanIns)}), kScriptEnded);
   EXPECT_EQ(editor.insertMode, 1);
-  EXPECT_EQ(RunKeys({Extended(kInsScan), Extended(kInsScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanIns), Extended(kScanIns)}), kScriptEnded);
   EXPECT_EQ(editor.insertMode, 1);
-  EXPECT_EQ(RunKeys({Extended(kInsScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanIns)}), kScriptEnded);
   EXPECT_EQ(editor.insertMode, 0);
 }
 
@@ -95,16 +88,16 @@ TEST_F(KeyBindingTest, ColourQuickKeysWrapWithinTheirHalfOfTheAttribute) {
     int expected;
   };
   const Case cases[] = {
-      {7, {Extended(kCtrlPgDnScan)}, 247},   {7, {Extended(kCtrlPgUpScan)}, 23},
-      {231, {Extended(kCtrlPgUpScan)}, 247}, {247, {Extended(kCtrlPgUpScan)}, 7},
-      {15, {Extended(kCtrlHomeScan)}, 0},    {240, {Extended(kCtrlEndScan)}, 255},
-      {240, {Extended(kCtrlPgUpScan)}, 0},   {0, {Extended(kCtrlPgDnScan)}, 240},
-      {255, {Extended(kCtrlHomeScan)}, 240}, {0, {Extended(kCtrlEndScan)}, 15},
-      {231, {Extended(kCtrlPgUpScan), Extended(kCtrlHomeScan)}, 248},
+      {7, {Extended(kScanCtrlPgDn)}, 247},   {7, {Extended(kScanCtrlPgUp)}, 23},
+      {231, {Extended(kScanCtrlPgUp)}, 247}, {247, {Extended(kScanCtrlPgUp)}, 7},
+      {15, {Extended(kScanCtrlHome)}, 0},    {240, {Extended(kScanCtrlEnd)}, 255},
+      {240, {Extended(kScanCtrlPgUp)}, 0},   {0, {Extended(kScanCtrlPgDn)}, 240},
+      {255, {Extended(kScanCtrlHome)}, 240}, {0, {Extended(kScanCtrlEnd)}, 15},
+      {231, {Extended(kScanCtrlPgUp), Extended(kScanCtrlHome)}, 248},
   };
   for (const Case& c : cases) {
     editor.color = static_cast<int16_t>(c.start);
-    EXPECT_EQ(RunKeyList(c.keys), kScriptEnded);
+    EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
     EXPECT_EQ(editor.color, c.expected) << "from " << c.start;
   }
 
@@ -114,8 +107,8 @@ TEST_F(KeyBindingTest, ColourQuickKeysWrapWithinTheirHalfOfTheAttribute) {
       uint8_t scan;
       int foregroundStep, backgroundStep;
     };
-    for (Step step : {Step{kCtrlHomeScan, 1, 0}, Step{kCtrlEndScan, -1, 0}, Step{kCtrlPgUpScan, 0, 1},
-                      Step{kCtrlPgDnScan, 0, -1}}) {
+    for (Step step : {Step{kScanCtrlHome, 1, 0}, Step{kScanCtrlEnd, -1, 0}, Step{kScanCtrlPgUp, 0, 1},
+                      Step{kScanCtrlPgDn, 0, -1}}) {
       editor.color = static_cast<int16_t>(start);
       EXPECT_EQ(RunKeys({Extended(step.scan)}), kScriptEnded);
       int foreground = (start % 16 + step.foregroundStep + 16) % 16;
@@ -135,7 +128,7 @@ TEST_F(KeyBindingTest, CharacterSetKeysSelectSets0To14) {
     EXPECT_EQ(editor.charSet, scan - 84);
   }
   EXPECT_EQ(HeadlessTeletypeLog(), "");
-  EXPECT_EQ(RunKeys({Extended(99)}), kScriptEnded);  // Ctrl+F6 has no set
+  EXPECT_EQ(RunKeys({Extended(kScanCtrlF6)}), kScriptEnded);  // Ctrl+F6 has no set
   EXPECT_EQ(editor.charSet, 14);
   EXPECT_EQ(HeadlessTeletypeLog(), "99\r\n");
 }
@@ -176,7 +169,7 @@ TEST_F(KeyBindingTest, UnboundExtendedKeysAreEchoedAndChangeNothingElse) {
 TEST_F(KeyBindingTest, EchoOnTheLastRowScrollsTheWholeScreen) {
   LabelEveryLine();
   PlaceCursor(5, 25, 1);
-  EXPECT_EQ(RunKeys({Extended(59)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanF1)}), kScriptEnded);
   EXPECT_EQ(ScreenText(5, 24, 2), "59");
   EXPECT_EQ(ScreenText(1, 25, 80), std::string(80, ' '));
   EXPECT_EQ(ScreenText(1, 2, 6), LineLabel(2));  // row 3 moved up; row 2's went into row 1
@@ -198,7 +191,7 @@ TEST_F(KeyBindingTest, EscAndUnboundControlBytesDoNothing) {
     PlaceCursor(30, 6, 1);
     std::vector<uint8_t> canvasBefore = CanvasSnapshot();
     // Taken once the previous turn has drawn the status line and placed the cursor.
-    EXPECT_EQ(RunKeys({Plain(kEscKey)}), kScriptEnded);
+    EXPECT_EQ(RunKeys({Plain(kKeyEsc)}), kScriptEnded);
     std::vector<uint8_t> screenBefore = ScreenSnapshot();
     EditorState stateBefore = editor;
     stateBefore.lastKey = byte;  // the byte read stays there, as every plain key's does
@@ -216,7 +209,7 @@ TEST_F(KeyBindingTest, EscAndUnboundControlBytesDoNothing) {
 TEST_F(KeyBindingTest, AltCEmptiesTheDrawingAndShowsIt) {
   LabelEveryLine();
   PlaceCursor(4, 9, 20);
-  EXPECT_EQ(RunKeys({Extended(kAltCScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltC)}), kScriptEnded);
   for (int line = 1; line <= kCanvasLines; ++line) ASSERT_EQ(CanvasText(line), std::string(80, '\0')) << line;
   EXPECT_EQ(CanvasText(kSpareLine, 1, 8), "line 201");
   for (int row = 2; row <= 25; ++row) ASSERT_EQ(ScreenText(1, row, 80), std::string(80, ' ')) << row;
@@ -231,7 +224,7 @@ TEST_F(KeyBindingTest, CtrlSAndAltSRebuildTheScreen) {
   LabelEveryLine();
   PlaceCursor(1, 5, 1);
   PutScreenCell(3, 12, 0x4F, '#');
-  EXPECT_EQ(RunKeys({Plain(kCtrlSKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlS)}), kScriptEnded);
   EXPECT_EQ(ScreenText(1, 12, 7), LineLabel(11));
 
   // The format screen takes the next key, Esc, which would do nothing if it
@@ -239,7 +232,7 @@ TEST_F(KeyBindingTest, CtrlSAndAltSRebuildTheScreen) {
   // clearing of the whole screen blanks it.
   PutScreenCell(3, 12, 0x4F, '#');
   PutScreenCell(1, 1, 0x4F, '#');
-  EXPECT_EQ(RunKeys({Extended(kAltSScan), Plain(kEscKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(kKeyEsc)}), kScriptEnded);
   EXPECT_EQ(ScreenChar(1, 1), ' ');
   ExpectWindowFrom(1);
   EXPECT_EQ(editor.cursorRow, 5);
@@ -249,18 +242,18 @@ TEST_F(KeyBindingTest, CtrlSAndAltSRebuildTheScreen) {
 TEST_F(KeyBindingTest, AltMSwitchesBetween25And50Rows) {
   LabelEveryLine();
   PlaceCursor(7, 20, 10);
-  EXPECT_EQ(RunKeys({Extended(kAltMScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltM)}), kScriptEnded);
   EXPECT_EQ(editor.screenRows, 50);
   EXPECT_EQ(HeadlessDisplayRows(), 50);
   EXPECT_EQ(editor.topLine, 10);
   ExpectWindowFrom(10);
 
   // Down to row 40, then back to 25 rows: the cursor keeps its canvas line.
-  EXPECT_EQ(RunKeys({Extended(kPgDnScan), Extended(kDownScan), Extended(kDownScan), Extended(kDownScan),
-                     Extended(kDownScan), Extended(kDownScan)}),
+  EXPECT_EQ(RunKeys({Extended(kScanPgDn), Extended(kScanDown), Extended(kScanDown), Extended(kScanDown),
+                     Extended(kScanDown), Extended(kScanDown)}),
             kScriptEnded);
   ASSERT_EQ(editor.cursorRow, 40);
-  EXPECT_EQ(RunKeys({Extended(kAltMScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltM)}), kScriptEnded);
   EXPECT_EQ(editor.screenRows, 25);
   EXPECT_EQ(HeadlessDisplayRows(), 25);
   EXPECT_EQ(editor.cursorRow, 25);
@@ -270,13 +263,13 @@ TEST_F(KeyBindingTest, AltMSwitchesBetween25And50Rows) {
 
   // Twice with the cursor on rows 2 to 25 shows the same window again.
   std::vector<uint8_t> before = ScreenSnapshot();
-  EXPECT_EQ(RunKeys({Extended(kAltMScan), Extended(kAltMScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltM), Extended(kScanAltM)}), kScriptEnded);
   EXPECT_EQ(ScreenSnapshot(), before);
 
   // At the bottom of 50 rows the limit stops the scroll back at 177.
   UseFiftyRows();
   PlaceCursor(7, 50, 152);
-  EXPECT_EQ(RunKeys({Extended(kAltMScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltM)}), kScriptEnded);
   EXPECT_EQ(editor.topLine, 177);
   EXPECT_EQ(editor.cursorRow, 25);
   EXPECT_EQ(CursorLine(), 200);
@@ -285,7 +278,7 @@ TEST_F(KeyBindingTest, AltMSwitchesBetween25And50Rows) {
 TEST_F(KeyBindingTest, AltMTo50RowsAt177ShowsTheSpareLineThenEmptyRows) {
   LabelEveryLine();
   PlaceCursor(1, 25, 177);
-  EXPECT_EQ(RunKeys({Extended(kAltMScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltM)}), kScriptEnded);
   EXPECT_EQ(editor.topLine, 177);
   ExpectWindowFrom(177);  // lines 177 to 201 on rows 2 to 26, then nothing
   EXPECT_EQ(ScreenText(1, 27, 80), std::string(80, ' '));
@@ -299,19 +292,19 @@ TEST_F(KeyBindingTest, PageKeysReachOnlyThePagesObtained) {
   std::vector<uint8_t> intro = CanvasSnapshot();
   PlaceCursor(9, 7, 1);
 
-  EXPECT_EQ(RunKeys({Extended(kAlt0Scan)}), kScriptEnded);  // page 10 was never obtained
+  EXPECT_EQ(RunKeys({Extended(kScanAlt0)}), kScriptEnded);  // page 10 was never obtained
   EXPECT_EQ(editor.currentPage, 1);
   EXPECT_EQ(CanvasSnapshot(), intro);
   EXPECT_EQ(editor.cursorCol, 9);
 
-  EXPECT_EQ(RunKeys({Extended(kAlt3Scan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAlt1 + 2)}), kScriptEnded);
   EXPECT_EQ(editor.currentPage, 3);
   EXPECT_EQ(CanvasText(2), std::string(80, ' '));  // a blank page, and the window shows it
   EXPECT_EQ(ScreenText(1, 3, 80), std::string(80, ' '));
   EXPECT_EQ(editor.cursorCol, 1);
   EXPECT_EQ(editor.cursorRow, 2);
 
-  EXPECT_EQ(RunKeys({Extended(kAlt1Scan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAlt1)}), kScriptEnded);
   EXPECT_EQ(editor.currentPage, 1);
   EXPECT_EQ(CanvasSnapshot(), intro);
   EXPECT_EQ(ScreenText(1, 3, 10), CanvasText(2, 1, 10));

@@ -15,9 +15,9 @@ namespace {
 // every moved cell can be told apart and every created one recognised.
 const std::string kFullLine =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWZabcdefghijklmnopqrstuvwxyz!#$%&*+-/:;<=>?@^_~|";
-constexpr uint8_t kLineAttribute = 0x2F;  // white on green
-constexpr uint8_t kTypingColor = 30;      // yellow on blue
-constexpr uint8_t kBlankAttribute = 7;
+constexpr Attribute kLineAttribute = MakeAttribute(kWhite, kGreen);
+constexpr Attribute kTypingColor = MakeAttribute(kYellow, kBlue);
+constexpr Attribute kBlankAttribute = kBlankCell.attribute;
 constexpr int kEditRow = 6;  // canvas line 5 with the window at line 1
 constexpr int kEditLine = 5;
 
@@ -59,22 +59,22 @@ TEST_F(LineEditingTest, EachKeyChangesItsLineAsTabled) {
       {"insert typing loses column 80", true, 10, {Plain('X')}, Full(1, 9) + "X" + Full(10, 70), 11, kEditRow, true},
       {"insert typing in column 80 overwrites", true, 80, {Plain('X')}, Full(1, 79) + "X", 80, kEditRow, false},
       {"insert typing in 79 then 80", true, 79, {Plain('X'), Plain('Y')}, Full(1, 78) + "XY", 80, kEditRow, true},
-      {"overwrite backspace", false, 5, {Plain(kBackspaceKey)}, Full(1, 3) + " " + Full(5, 76), 4, kEditRow, true},
-      {"insert backspace", true, 5, {Plain(kBackspaceKey)}, Full(1, 3) + Full(5, 76) + " ", 4, kEditRow, true},
-      {"insert backspace in column 80", true, 80, {Plain(kBackspaceKey)}, Full(1, 78) + Full(80, 1) + " ", 79, kEditRow, true},
-      {"overwrite backspace in column 1", false, 1, {Plain(kBackspaceKey)}, kFullLine, 1, kEditRow, false},
-      {"insert backspace in column 1", true, 1, {Plain(kBackspaceKey)}, kFullLine, 1, kEditRow, false},
-      {"del in column 80", false, 80, {Extended(kDelScan)}, Full(1, 79) + " ", 80, kEditRow, true},
-      {"del in column 1", true, 1, {Extended(kDelScan)}, Full(2, 79) + " ", 1, kEditRow, true},
-      {"del in the middle", false, 40, {Extended(kDelScan)}, Full(1, 39) + Full(41, 40) + " ", 40, kEditRow, true},
-      {"overwrite tab", false, 3, {Plain(kTabKey)}, kFullLine, 11, kEditRow, false},
-      {"overwrite tab near the end", false, 75, {Plain(kTabKey)}, kFullLine, 80, kEditRow, false},
-      {"insert tab in column 1", true, 1, {Plain(kTabKey)}, Blanks(8) + Full(1, 72), 9, kEditRow, true},
-      {"insert tab in column 73", true, 73, {Plain(kTabKey)}, Full(1, 72) + Blanks(8), 80, kEditRow, true},
-      {"insert tab in column 76", true, 76, {Plain(kTabKey)}, Full(1, 75) + Blanks(5), 80, kEditRow, true},
-      {"shift tab in column 5", false, 5, {Extended(kShiftTabScan)}, kFullLine, 1, kEditRow, false},
-      {"shift tab inserting", true, 20, {Extended(kShiftTabScan)}, kFullLine, 12, kEditRow, false},
-      {"enter inserting splits nothing", true, 40, {Plain(kEnterKey)}, kFullLine, 1, kEditRow + 1, false},
+      {"overwrite backspace", false, 5, {Plain(kKeyBackspace)}, Full(1, 3) + " " + Full(5, 76), 4, kEditRow, true},
+      {"insert backspace", true, 5, {Plain(kKeyBackspace)}, Full(1, 3) + Full(5, 76) + " ", 4, kEditRow, true},
+      {"insert backspace in column 80", true, 80, {Plain(kKeyBackspace)}, Full(1, 78) + Full(80, 1) + " ", 79, kEditRow, true},
+      {"overwrite backspace in column 1", false, 1, {Plain(kKeyBackspace)}, kFullLine, 1, kEditRow, false},
+      {"insert backspace in column 1", true, 1, {Plain(kKeyBackspace)}, kFullLine, 1, kEditRow, false},
+      {"del in column 80", false, 80, {Extended(kScanDel)}, Full(1, 79) + " ", 80, kEditRow, true},
+      {"del in column 1", true, 1, {Extended(kScanDel)}, Full(2, 79) + " ", 1, kEditRow, true},
+      {"del in the middle", false, 40, {Extended(kScanDel)}, Full(1, 39) + Full(41, 40) + " ", 40, kEditRow, true},
+      {"overwrite tab", false, 3, {Plain(kKeyTab)}, kFullLine, 11, kEditRow, false},
+      {"overwrite tab near the end", false, 75, {Plain(kKeyTab)}, kFullLine, 80, kEditRow, false},
+      {"insert tab in column 1", true, 1, {Plain(kKeyTab)}, Blanks(8) + Full(1, 72), 9, kEditRow, true},
+      {"insert tab in column 73", true, 73, {Plain(kKeyTab)}, Full(1, 72) + Blanks(8), 80, kEditRow, true},
+      {"insert tab in column 76", true, 76, {Plain(kKeyTab)}, Full(1, 75) + Blanks(5), 80, kEditRow, true},
+      {"shift tab in column 5", false, 5, {Extended(kScanShiftTab)}, kFullLine, 1, kEditRow, false},
+      {"shift tab inserting", true, 20, {Extended(kScanShiftTab)}, kFullLine, 12, kEditRow, false},
+      {"enter inserting splits nothing", true, 40, {Plain(kKeyEnter)}, kFullLine, 1, kEditRow + 1, false},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,7 +85,7 @@ TEST_F(LineEditingTest, EachKeyChangesItsLineAsTabled) {
     PlaceCursor(c.startCol, kEditRow);
     PlantRenderSentinel();
 
-    EXPECT_EQ(RunKeyList(c.keys), kScriptEnded);
+    EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
 
     EXPECT_EQ(CanvasText(kEditLine), c.expectedLine);
     for (int x = 1; x <= kColumns; ++x) {
@@ -125,7 +125,7 @@ TEST_F(LineEditingTest, InsertLineThenDeleteLineLeavesTheDrawingAsItWas) {
     PlaceCursor(7, c.row, c.top);
     std::vector<uint8_t> before = CanvasSnapshot();
 
-    EXPECT_EQ(RunKeys({Plain(kCtrlLKey)}), kScriptEnded);
+    EXPECT_EQ(RunKeys({Plain(kKeyCtrlL)}), kScriptEnded);
     ExpectBlankLine(c.line);
     for (int line = 1; line < c.line; ++line) ASSERT_EQ(CanvasText(line, 1, 9), LabelCells(line));
     for (int line = c.line; line <= kCanvasLines; ++line) {
@@ -139,7 +139,7 @@ TEST_F(LineEditingTest, InsertLineThenDeleteLineLeavesTheDrawingAsItWas) {
     EXPECT_EQ(editor.cursorCol, 7);
     EXPECT_EQ(CursorLine(), c.line);
 
-    EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);
+    EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
     std::vector<uint8_t> after = CanvasSnapshot();
     EXPECT_TRUE(std::equal(before.begin(), before.begin() + kCanvasBytes, after.begin()));
     // The spare line keeps the old line 200: it is copied back, not moved.
@@ -152,7 +152,7 @@ TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
   LabelEveryLine();
   std::memset(CanvasCell(1, kSpareLine), 0, kLineBytes);  // never written, as on a fresh run
   PlaceCursor(1, 2);
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
   for (int line = 1; line < kCanvasLines; ++line) {
     ASSERT_EQ(CanvasText(line, 1, 9), LabelCells(line + 1)) << "line " << line;
   }
@@ -160,7 +160,7 @@ TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
   EXPECT_EQ(ScreenText(1, 2, 6), "line 2");
 
   WriteCanvasText(kSpareLine, "spare", 0x1F);
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey), Plain(kCtrlYKey), Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY), Plain(kKeyCtrlY), Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kCanvasLines - 4, 1, 8), "line 200");
   EXPECT_EQ(CanvasText(kCanvasLines - 3), std::string(80, '\0'));  // the first copy, of the empty spare
   for (int line = kCanvasLines - 2; line <= kSpareLine; ++line) {
@@ -172,7 +172,7 @@ TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
 TEST_F(LineEditingTest, ClearedCanvasGetsTheLinePushedOutBackFromTheSpareLine) {
   LabelEveryLine();
   PlaceCursor(1, 11);
-  EXPECT_EQ(RunKeys({Plain(kCtrlLKey), Extended(kAltCScan), Extended(kUpScan), Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlL), Extended(kScanAltC), Extended(kScanUp), Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kCanvasLines, 1, 8), "line 200");
   for (int line = 1; line < kCanvasLines; ++line) ASSERT_EQ(CanvasText(line), std::string(80, '\0')) << line;
   EXPECT_EQ(ScreenText(1, 2, 80), Blanks(80));  // the window shows the empty page
@@ -204,7 +204,7 @@ TEST_F(LineEditingTest, EndGoesJustPastTheLastCharacterOfColumns2To80) {
     for (int x = 1; x <= kColumns; ++x) WriteCanvasText(kEditLine, std::string(1, static_cast<char>(c.fill)), c.fill ? 7 : 0, x);
     WriteCanvasText(kEditLine, c.text, c.attribute, c.from);
     PlaceCursor(40, kEditRow);
-    EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
+    EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
     EXPECT_EQ(editor.cursorCol, c.expectedCol);
     EXPECT_EQ(editor.cursorRow, kEditRow);
     TearDown();
@@ -221,7 +221,7 @@ TEST_F(LineEditingTest, EndOnTheIntroLinesAndInAScrolledWindow) {
   const Case cases[] = {{2, 1}, {3, 46}, {5, 21}, {8, 41}, {19, 67}};
   for (const Case& c : cases) {
     PlaceCursor(1, c.row);
-    EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
+    EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
     EXPECT_EQ(editor.cursorCol, c.expectedCol) << "row " << c.row;
   }
 
@@ -229,7 +229,7 @@ TEST_F(LineEditingTest, EndOnTheIntroLinesAndInAScrolledWindow) {
   WriteCanvasText(50, "abc", 7);
   WriteCanvasText(1, "a longer line that is not the one measured", 7);
   PlaceCursor(70, 2, 50);
-  EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
   EXPECT_EQ(editor.cursorCol, 4);
   EXPECT_EQ(editor.topLine, 50);
 }
@@ -244,19 +244,19 @@ TEST_F(LineEditingTest, SpareLineIsEditedLikeAnyLineButOverwriteTypingSparesIt) 
   EXPECT_EQ(RunKeys({Plain('X')}), kScriptEnded);
   EXPECT_EQ(ScreenChar(1, 26), 'X');
   EXPECT_EQ(CanvasText(kSpareLine, 1, 8), "line 201");
-  EXPECT_EQ(RunKeys({Plain(kCtrlSKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlS)}), kScriptEnded);
   EXPECT_EQ(ScreenText(1, 26, 8), "line 201");
 
   editor.insertMode = 1;
   PlaceCursor(1, 26, 177);
-  EXPECT_EQ(RunKeys({Plain('X'), Extended(kDelScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain('X'), Extended(kScanDel)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kSpareLine, 1, 9), std::string("Xine 201\0", 9));
   EXPECT_EQ(ScreenText(1, 26, 9), "Xine 201 ");
 
   std::vector<uint8_t> before = CanvasSnapshot();
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);  // nothing below to pull up
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);  // nothing below to pull up
   EXPECT_EQ(CanvasSnapshot(), before);
-  EXPECT_EQ(RunKeys({Plain(kCtrlLKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlL)}), kScriptEnded);
   ExpectBlankLine(kSpareLine);
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + kCanvasBytes, CanvasSnapshot().begin()));
 }
@@ -273,12 +273,12 @@ TEST_F(LineEditingTest, LinesPastTheSpareLineAreNeverReadOrWritten) {
   };
   const Case cases[] = {
       {"overwrite typing", false, Plain('X'), 11},   {"insert typing", true, Plain('X'), 11},
-      {"overwrite backspace", false, Plain(kBackspaceKey), 9},
-      {"insert backspace", true, Plain(kBackspaceKey), 9},
-      {"del", false, Extended(kDelScan), 10},          {"overwrite tab", false, Plain(kTabKey), 18},
-      {"insert tab", true, Plain(kTabKey), 18},         {"insert line", false, Plain(kCtrlLKey), 10},
-      {"delete line", false, Plain(kCtrlYKey), 10},     {"end", false, Extended(kEndScan), 1},
-      {"enter", true, Plain(kEnterKey), 1},
+      {"overwrite backspace", false, Plain(kKeyBackspace), 9},
+      {"insert backspace", true, Plain(kKeyBackspace), 9},
+      {"del", false, Extended(kScanDel), 10},          {"overwrite tab", false, Plain(kKeyTab), 18},
+      {"insert tab", true, Plain(kKeyTab), 18},         {"insert line", false, Plain(kKeyCtrlL), 10},
+      {"delete line", false, Plain(kKeyCtrlY), 10},     {"end", false, Extended(kScanEnd), 1},
+      {"enter", true, Plain(kKeyEnter), 1},
   };
   for (int row : {27, 50}) {
     for (const Case& c : cases) {
@@ -289,7 +289,7 @@ TEST_F(LineEditingTest, LinesPastTheSpareLineAreNeverReadOrWritten) {
       editor.insertMode = c.insertMode;
       PlaceCursor(10, row, 177);
       std::vector<uint8_t> before = CanvasSnapshot();
-      EXPECT_EQ(RunKeyList({c.key}), kScriptEnded);
+      EXPECT_EQ(RunKeys({c.key}), kScriptEnded);
       EXPECT_EQ(CanvasSnapshot(), before);
       EXPECT_EQ(editor.cursorCol, c.endCol);
       if (c.key.code == 'X') {

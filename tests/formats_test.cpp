@@ -17,10 +17,6 @@ namespace {
 uint8_t ImageChar(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1)]; }
 uint8_t ImageAttr(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1) + 1]; }
 
-constexpr uint8_t kDarkGrey = 8;
-constexpr uint8_t kLightBlue = 9;
-constexpr uint8_t kWhite = 15;
-
 // Rows are screen rows 2 to 10, as the image is shown.
 TEST(FormatScreenImageTest, FrameTitleAndCodesAreWhereAndHowTheyShouldBe) {
   EXPECT_EQ(FormatScreenImage.size(), 1440u);
@@ -86,7 +82,7 @@ TEST_F(FormatScreenTest, ShowsTheImageOnRowsTwoToTenAndLeavesTheRestAlone) {
   SetCursorPos(17, 33);
   std::vector<uint8_t> whileShown;
   HeadlessOnKeyTaken([&] { whileShown.assign(TextScreen, TextScreen + kScreenBytes); });
-  HeadlessQueuePlain('1');
+  QueueKeys({Plain('1')});
   ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
   HeadlessOnKeyTaken(nullptr);
 
@@ -106,9 +102,9 @@ TEST_F(FormatScreenTest, ReadsOneWholeKeyAndNothingMore) {
     uint8_t lastKey;
   };
   const KeyCase cases[] = {
-      {Plain('1'), '1'}, {Plain('F'), 'F'}, {Plain(13), 13}, {Plain(27), 27},
-      {Extended(72), 72},  // an arrow key: its 0 and its scan code both read
-      {Extended(59), 59},  // F1
+      {Plain('1'), '1'}, {Plain('F'), 'F'}, {Plain(kKeyEnter), kKeyEnter}, {Plain(kKeyEsc), kKeyEsc},
+      {Extended(kScanUp), kScanUp},  // an arrow key: its 0 and its scan code both read
+      {Extended(kScanF1), kScanF1},
   };
   for (const KeyCase& c : cases) {
     SetUp();
@@ -140,19 +136,16 @@ TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
 // Alt+S through the edit loop: the list is shown on a cleared screen until
 // a key comes, then the editor screen is rebuilt and the key goes nowhere.
 TEST(FormatScreenLoopTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
-  constexpr uint8_t kScanAltS = 31;
-  constexpr uint8_t kScanAltX = 45;
-  constexpr uint8_t kScanDown = 80;
   struct ClosingKey {
     const char* name;
     Key key;
   };
   const ClosingKey keys[] = {
       {"a choice label", Plain('1')},
-      {"Ctrl-X", Plain(24)},         // would quit were it handed on
+      {"Ctrl-X", Plain(kKeyCtrlX)},  // would quit were it handed on
       {"Alt+X", Extended(kScanAltX)},  // would quit too
       {"Down", Extended(kScanDown)},   // would move the cursor
-      {"F1", Extended(59)},            // would be echoed
+      {"F1", Extended(kScanF1)},       // would be echoed
   };
   for (const ClosingKey& c : keys) {
     StartEditor();
@@ -167,14 +160,13 @@ TEST(FormatScreenLoopTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
 }
 
 TEST(FormatScreenLoopTest, TheListStandsAloneOnAClearedScreenUntilTheKey) {
-  constexpr uint8_t kScanAltS = 31;
   StartEditor();
   int reads = 0;
   std::vector<uint8_t> whileShown;
   HeadlessOnKeyTaken([&] {
     if (++reads == 2) whileShown.assign(TextScreen, TextScreen + kScreenBytes);
   });
-  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(13)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(kKeyEnter)}), kScriptEnded);
   HeadlessOnKeyTaken(nullptr);
   ASSERT_EQ(whileShown.size(), static_cast<size_t>(kScreenBytes));
   EXPECT_EQ(std::memcmp(whileShown.data() + ScreenOffset(1, 2), FormatScreenImage.data(), 1440), 0);

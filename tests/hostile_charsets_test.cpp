@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "charset_files.h"
@@ -120,9 +121,11 @@ TEST_F(HostileCharSetTest, ControlBytesOfTheLineShowOnTheStatusLineAsGlyphs) {
 
   ReleasePages();
   HeadlessReset();
-  for (uint8_t scanCode = 104; scanCode <= 113; ++scanCode) HeadlessQueueExtended(scanCode);  // Alt+F1-F10
-  for (uint8_t scanCode = 94; scanCode <= 98; ++scanCode) HeadlessQueueExtended(scanCode);    // Ctrl+F1-F5
-  HeadlessQueuePlain(24);  // Ctrl-X
+  std::vector<Key> keys;
+  for (int n = 1; n <= 10; ++n) keys.push_back(Extended(ScanOfAltF(n)));
+  for (int n = 1; n <= 5; ++n) keys.push_back(Extended(ScanOfCtrlF(n)));
+  keys.push_back(Plain(kKeyCtrlX));
+  QueueKeys(keys);
   std::set<int> setsSeen;
   HeadlessOnKeyTaken([&] {
     int set = editor.charSet;

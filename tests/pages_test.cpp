@@ -139,17 +139,6 @@ TEST_F(PagesTest, SwitchingToTheCurrentPageChangesNothing) {
 
 // Scenarios through the edit loop and the page keys.
 
-constexpr uint8_t kScanAlt1 = 120;
-constexpr uint8_t kScanAlt0 = 129;
-constexpr uint8_t kScanAltM = 50;
-constexpr uint8_t kScanAltF3 = 106;
-constexpr uint8_t kScanIns = 82;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanPgDn = 81;
-constexpr uint8_t kScanCtrlPgUp = 132;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlY = 25;
 
 Key PageKey(int page) { return Extended(static_cast<uint8_t>(kScanAlt1 + page - 1)); }
 
@@ -181,7 +170,7 @@ class PageScenarioTest : public ::testing::Test {
 
 TEST_F(PageScenarioTest, AFirstVisitShowsAnEmptyWindowAndKeepsTheEditorsOwnSettings) {
   StartEditor();
-  ASSERT_EQ(RunKeys({Extended(kScanIns), Extended(kScanAltF3), Extended(kScanAltM)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Extended(kScanIns), Extended(ScanOfAltF(3)), Extended(kScanAltM)}), kScriptEnded);
   // The page key's own redraw, before the next turn: the saved row 1 puts
   // the cursor on canvas line 0.
   editor.lastKey = kScanAlt1 + 1;
@@ -245,7 +234,7 @@ TEST_F(PageScenarioTest, APageLeftAtTheBottomIn25RowsComesBackThereIn50) {
   ASSERT_EQ(CursorLine(), 200);
   // Line 200 pushed into the spare line, and a new text on line 200.
   ASSERT_EQ(RunText("spare"), kScriptEnded);
-  ASSERT_EQ(RunKeys({Plain(kCtrlL), Extended(71)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlL), Extended(kScanHome)}), kScriptEnded);
   ASSERT_EQ(RunText("last"), kScriptEnded);
   ASSERT_EQ(RunKeys({PageKey(2), Extended(kScanAltM), PageKey(1)}), kScriptEnded);
 
@@ -265,10 +254,10 @@ TEST_F(PageScenarioTest, TheSpareLineIsSharedByAllPages) {
   StartEditor();
   for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
   ASSERT_EQ(RunText("from page one"), kScriptEnded);
-  ASSERT_EQ(RunKeys({Plain(kCtrlL), PageKey(3)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlL), PageKey(3)}), kScriptEnded);
   for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
   ASSERT_EQ(CursorLine(), 200);
-  ASSERT_EQ(RunKeys({Plain(kCtrlY)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(200, 13), "from page one");
   EXPECT_EQ(CanvasText(kSpareLine, 13), "from page one");
 }
