@@ -3,10 +3,15 @@
 // the echo of unbound extended keys and the bytes that do nothing.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "editing_scenario.h"
+#include "editing/editing.h"
 #include "status/status.h"
 
 namespace {
@@ -29,48 +34,49 @@ class KeyBindingTest : public EditingScenario {
   }
 };
 
-TEST_F(KeyBindingTest, CursorKeysMoveAndTheNextTurnScrolls) {
-  struct Case {
-    const char* name;
-    int rows, col, row, top;
-    std::vector<Key> keys;
-    int endCol, endRow, endTop;
-  };
-  const Case cases[] = {
-      {"left in column 1", 25, 1, 5, 1, {Extended(kScanLeft)}, 1, 5, 1},
-      {"right in column 80", 25, 80, 5, 1, {Extended(kScanRight)}, 80, 5, 1},
-      {"right, right, left", 25, 10, 5, 1, {Extended(kScanRight), Extended(kScanRight), Extended(kScanLeft)}, 11, 5, 1},
-      {"home", 25, 57, 5, 1, {Extended(kScanHome)}, 1, 5, 1},
-      {"up on row 2 scrolls", 25, 3, 2, 10, {Extended(kScanUp)}, 3, 2, 9},
-      {"up on row 2 at line 1", 25, 3, 2, 1, {Extended(kScanUp)}, 3, 2, 1},
-      {"down on the last row scrolls", 25, 3, 25, 100, {Extended(kScanDown)}, 3, 25, 101},
-      {"down on line 200", 25, 3, 25, 177, {Extended(kScanDown)}, 3, 25, 177},
-      {"pgdn on row 2", 25, 3, 2, 1, {Extended(kScanPgDn)}, 3, 17, 1},
-      {"pgdn on row 20 scrolls by 10", 25, 3, 20, 1, {Extended(kScanPgDn)}, 3, 25, 11},
-      {"pgdn stops at 177", 25, 3, 20, 170, {Extended(kScanPgDn)}, 3, 25, 177},
-      {"pgdn twice from row 10", 25, 3, 10, 1, {Extended(kScanPgDn), Extended(kScanPgDn)}, 3, 25, 16},
-      {"pgdn on line 200", 25, 3, 25, 177, {Extended(kScanPgDn)}, 3, 25, 177},
-      {"pgdn stops at 152 with 50 rows", 50, 3, 45, 150, {Extended(kScanPgDn)}, 3, 50, 152},
-      {"pgup on row 17", 25, 3, 17, 1, {Extended(kScanPgUp)}, 3, 2, 1},
-      {"pgup scrolls by the overshoot", 25, 3, 5, 100, {Extended(kScanPgUp)}, 3, 2, 88},
-      {"pgup stops at line 1", 25, 3, 5, 4, {Extended(kScanPgUp)}, 3, 2, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    if (c.rows == 50) UseFiftyRows();
-    LabelEveryLine();
-    PlaceCursor(c.col, c.row, c.top);
-    EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
-    EXPECT_EQ(editor.cursorCol, c.endCol);
-    EXPECT_EQ(editor.cursorRow, c.endRow);
-    EXPECT_EQ(editor.topLine, c.endTop);
-    ExpectWindowFrom(c.endTop);
-    EXPECT_EQ(HeadlessCursorX(), c.endCol);
-    EXPECT_EQ(HeadlessCursorY(), c.endRow);
-    TearDown();
-  }
+struct CursorCase {
+  const char* name;
+  int rows, col, row, top;
+  std::vector<Key> keys;
+  int endCol, endRow, endTop;
+};
+
+class CursorKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorKeyTest, CursorKeysMoveAndTheNextTurnScrolls) {
+  const CursorCase& c = GetParam();
+  if (c.rows == 50) UseFiftyRows();
+  LabelEveryLine();
+  PlaceCursor(c.col, c.row, c.top);
+  EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
+  EXPECT_EQ(editor.cursorCol, c.endCol);
+  EXPECT_EQ(editor.cursorRow, c.endRow);
+  EXPECT_EQ(editor.topLine, c.endTop);
+  ExpectWindowFrom(c.endTop);
+  EXPECT_EQ(HeadlessCursorX(), c.endCol);
+  EXPECT_EQ(HeadlessCursorY(), c.endRow);
 }
+
+const CursorCase kCursorMoves[] = {
+    {"left in column 1", 25, 1, 5, 1, {Extended(kScanLeft)}, 1, 5, 1},
+    {"right in column 80", 25, 80, 5, 1, {Extended(kScanRight)}, 80, 5, 1},
+    {"right, right, left", 25, 10, 5, 1, {Extended(kScanRight), Extended(kScanRight), Extended(kScanLeft)}, 11, 5, 1},
+    {"home", 25, 57, 5, 1, {Extended(kScanHome)}, 1, 5, 1},
+    {"up on row 2 scrolls", 25, 3, 2, 10, {Extended(kScanUp)}, 3, 2, 9},
+    {"up on row 2 at line 1", 25, 3, 2, 1, {Extended(kScanUp)}, 3, 2, 1},
+    {"down on the last row scrolls", 25, 3, 25, 100, {Extended(kScanDown)}, 3, 25, 101},
+    {"down on line 200", 25, 3, 25, 177, {Extended(kScanDown)}, 3, 25, 177},
+    {"pgdn on row 2", 25, 3, 2, 1, {Extended(kScanPgDn)}, 3, 17, 1},
+    {"pgdn on row 20 scrolls by 10", 25, 3, 20, 1, {Extended(kScanPgDn)}, 3, 25, 11},
+    {"pgdn stops at 177", 25, 3, 20, 170, {Extended(kScanPgDn)}, 3, 25, 177},
+    {"pgdn twice from row 10", 25, 3, 10, 1, {Extended(kScanPgDn), Extended(kScanPgDn)}, 3, 25, 16},
+    {"pgdn on line 200", 25, 3, 25, 177, {Extended(kScanPgDn)}, 3, 25, 177},
+    {"pgdn stops at 152 with 50 rows", 50, 3, 45, 150, {Extended(kScanPgDn)}, 3, 50, 152},
+    {"pgup on row 17", 25, 3, 17, 1, {Extended(kScanPgUp)}, 3, 2, 1},
+    {"pgup scrolls by the overshoot", 25, 3, 5, 100, {Extended(kScanPgUp)}, 3, 2, 88},
+    {"pgup stops at line 1", 25, 3, 5, 4, {Extended(kScanPgUp)}, 3, 2, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Moves, CursorKeyTest, ::testing::ValuesIn(kCursorMoves), NameOfCase());
 
 TEST_F(KeyBindingTest, InsTogglesTheMode) {
   EXPECT_EQ(RunKeys({Extended(kScanIns)}), kScriptEnded);
@@ -81,89 +87,177 @@ TEST_F(KeyBindingTest, InsTogglesTheMode) {
   EXPECT_EQ(editor.insertMode, 0);
 }
 
-TEST_F(KeyBindingTest, ColourQuickKeysWrapWithinTheirHalfOfTheAttribute) {
-  struct Case {
-    int start;
-    std::vector<Key> keys;
-    int expected;
-  };
-  const Case cases[] = {
-      {7, {Extended(kScanCtrlPgDn)}, 247},   {7, {Extended(kScanCtrlPgUp)}, 23},
-      {231, {Extended(kScanCtrlPgUp)}, 247}, {247, {Extended(kScanCtrlPgUp)}, 7},
-      {15, {Extended(kScanCtrlHome)}, 0},    {240, {Extended(kScanCtrlEnd)}, 255},
-      {240, {Extended(kScanCtrlPgUp)}, 0},   {0, {Extended(kScanCtrlPgDn)}, 240},
-      {255, {Extended(kScanCtrlHome)}, 240}, {0, {Extended(kScanCtrlEnd)}, 15},
-      {231, {Extended(kScanCtrlPgUp), Extended(kScanCtrlHome)}, 248},
-  };
-  for (const Case& c : cases) {
-    editor.color = static_cast<int16_t>(c.start);
-    EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
-    EXPECT_EQ(editor.color, c.expected) << "from " << c.start;
-  }
+struct ColourKeyCase {
+  const char* name;
+  int start;
+  std::vector<Key> keys;
+  int expected;
+};
 
-  // From every colour, each key moves one half by one step and keeps the other.
+class ColourKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<ColourKeyCase> {};
+
+TEST_P(ColourKeyTest, ColourQuickKeysWrapWithinTheirHalfOfTheAttribute) {
+  editor.color = static_cast<int16_t>(GetParam().start);
+  EXPECT_EQ(RunKeys(GetParam().keys), kScriptEnded);
+  EXPECT_EQ(editor.color, GetParam().expected);
+}
+
+const ColourKeyCase kColourKeys[] = {
+    {"background down from 7", 7, {Extended(kScanCtrlPgDn)}, 247},
+    {"background up from 7", 7, {Extended(kScanCtrlPgUp)}, 23},
+    {"background up from 231", 231, {Extended(kScanCtrlPgUp)}, 247},
+    {"background up from 247 wraps", 247, {Extended(kScanCtrlPgUp)}, 7},
+    {"foreground up from 15 wraps", 15, {Extended(kScanCtrlHome)}, 0},
+    {"foreground down from 240 wraps", 240, {Extended(kScanCtrlEnd)}, 255},
+    {"background up from 240 wraps", 240, {Extended(kScanCtrlPgUp)}, 0},
+    {"background down from 0 wraps", 0, {Extended(kScanCtrlPgDn)}, 240},
+    {"foreground up from 255 wraps", 255, {Extended(kScanCtrlHome)}, 240},
+    {"foreground down from 0 wraps", 0, {Extended(kScanCtrlEnd)}, 15},
+    {"background up then foreground up from 231", 231,
+     {Extended(kScanCtrlPgUp), Extended(kScanCtrlHome)}, 248},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, ColourKeyTest, ::testing::ValuesIn(kColourKeys), NameOfCase());
+
+struct ColourStep {
+  const char* name;
+  uint8_t scan;
+  int foregroundStep, backgroundStep;
+};
+
+class ColourStepTest : public KeyBindingTest, public ::testing::WithParamInterface<ColourStep> {};
+
+// From every colour, the key moves one half by one step and keeps the other.
+TEST_P(ColourStepTest, FromEveryColourOneHalfMovesAndTheOtherStays) {
+  const ColourStep& step = GetParam();
   for (int start = 0; start < 256; ++start) {
-    struct Step {
-      uint8_t scan;
-      int foregroundStep, backgroundStep;
-    };
-    for (Step step : {Step{kScanCtrlHome, 1, 0}, Step{kScanCtrlEnd, -1, 0}, Step{kScanCtrlPgUp, 0, 1},
-                      Step{kScanCtrlPgDn, 0, -1}}) {
-      editor.color = static_cast<int16_t>(start);
-      EXPECT_EQ(RunKeys({Extended(step.scan)}), kScriptEnded);
-      int foreground = (start % 16 + step.foregroundStep + 16) % 16;
-      int background = (start / 16 + step.backgroundStep + 16) % 16;
-      ASSERT_EQ(editor.color, background * 16 + foreground) << "from " << start << " key " << int(step.scan);
-    }
+    editor.color = static_cast<int16_t>(start);
+    EXPECT_EQ(RunKeys({Extended(step.scan)}), kScriptEnded);
+    int foreground = (start % 16 + step.foregroundStep + 16) % 16;
+    int background = (start / 16 + step.backgroundStep + 16) % 16;
+    ASSERT_EQ(editor.color, background * 16 + foreground) << "from " << start;
   }
 }
 
-TEST_F(KeyBindingTest, CharacterSetKeysSelectSets0To14) {
-  for (int scan = 104; scan <= 113; ++scan) {  // Alt+F1 to Alt+F10
-    EXPECT_EQ(RunKeys({Extended(static_cast<uint8_t>(scan))}), kScriptEnded);
-    EXPECT_EQ(editor.charSet, scan - 104);
-  }
-  for (int scan = 94; scan <= 98; ++scan) {  // Ctrl+F1 to Ctrl+F5
-    EXPECT_EQ(RunKeys({Extended(static_cast<uint8_t>(scan))}), kScriptEnded);
-    EXPECT_EQ(editor.charSet, scan - 84);
-  }
+const ColourStep kColourSteps[] = {
+    {"Ctrl+Home", kScanCtrlHome, 1, 0},
+    {"Ctrl+End", kScanCtrlEnd, -1, 0},
+    {"Ctrl+PgUp", kScanCtrlPgUp, 0, 1},
+    {"Ctrl+PgDn", kScanCtrlPgDn, 0, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, ColourStepTest, ::testing::ValuesIn(kColourSteps), NameOfCase());
+
+struct CharSetKeyCase {
+  std::string name;
+  uint8_t scan;
+  int charSet;
+};
+
+class CharSetKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<CharSetKeyCase> {};
+
+TEST_P(CharSetKeyTest, CharacterSetKeysSelectSets0To14) {
+  editor.charSet = 15;  // a set no key selects, so every key must change it
+  EXPECT_EQ(RunKeys({Extended(GetParam().scan)}), kScriptEnded);
+  EXPECT_EQ(editor.charSet, GetParam().charSet);
+  EXPECT_EQ(ScreenText(75, 1, 2), RightAlign(" " + IntToText(GetParam().charSet + 1), 2));
   EXPECT_EQ(HeadlessTeletypeLog(), "");
-  EXPECT_EQ(RunKeys({Extended(kScanCtrlF6)}), kScriptEnded);  // Ctrl+F6 has no set
+}
+
+std::vector<CharSetKeyCase> CharSetKeys() {
+  std::vector<CharSetKeyCase> keys;
+  for (int n = 1; n <= 10; ++n) keys.push_back({"Alt+F" + std::to_string(n), ScanOfAltF(n), n - 1});
+  for (int n = 1; n <= 5; ++n) keys.push_back({"Ctrl+F" + std::to_string(n), ScanOfCtrlF(n), n + 9});
+  return keys;
+}
+INSTANTIATE_TEST_SUITE_P(Keys, CharSetKeyTest, ::testing::ValuesIn(CharSetKeys()), NameOfCase());
+
+TEST_F(KeyBindingTest, CtrlF6SelectsNoSetAndIsEchoed) {
+  EXPECT_EQ(RunKeys({Extended(ScanOfCtrlF(5))}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanCtrlF6)}), kScriptEnded);
   EXPECT_EQ(editor.charSet, 14);
   EXPECT_EQ(HeadlessTeletypeLog(), "99\r\n");
 }
 
 // Scan codes that no binding claims, some equal to bound plain bytes.
-TEST_F(KeyBindingTest, UnboundExtendedKeysAreEchoedAndChangeNothingElse) {
-  struct Case {
-    const char* name;
-    uint8_t scan;
-  };
-  const Case cases[] = {
-      {"F1", 59},          {"F10", 68},     {"Alt+O, the byte of Ctrl-X", 24},
-      {"Alt+P, the byte of Ctrl-Y", 25},    {"Alt+D, the byte of a space", 32},
-      {"Ctrl+F6", 99},     {"Shift+F1", 84}, {"Ctrl+Left", 115}, {"F12", 134},
-      {"Ctrl+2", 3},       {"Alt+Q", 16},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    LabelEveryLine();
-    editor.insertMode = 1;
-    PlaceCursor(30, 6, 1);
-    std::vector<uint8_t> canvasBefore = CanvasSnapshot();
-    EditorState stateBefore = editor;
+struct UnboundKeyCase {
+  const char* name;
+  uint8_t scan;
+};
 
-    EXPECT_EQ(RunKeys({Extended(c.scan)}), kScriptEnded);  // the editor did not end
+class UnboundExtendedKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<UnboundKeyCase> {};
 
-    std::string digits = IntToText(c.scan);
-    EXPECT_EQ(HeadlessTeletypeLog(), digits + "\r\n");
-    EXPECT_EQ(ScreenText(30, 6, static_cast<int>(digits.size())), digits);  // stays until redrawn
-    EXPECT_EQ(ScreenAttr(30, 6), 7);
-    EXPECT_EQ(CanvasSnapshot(), canvasBefore);
-    ExpectSameState(editor, stateBefore);
-    TearDown();
+TEST_P(UnboundExtendedKeyTest, UnboundExtendedKeysAreEchoedAndChangeNothingElse) {
+  const uint8_t scan = GetParam().scan;
+  LabelEveryLine();
+  editor.insertMode = 1;
+  PlaceCursor(30, 6, 1);
+  std::vector<uint8_t> canvasBefore = CanvasSnapshot();
+  EditorState stateBefore = editor;
+
+  EXPECT_EQ(RunKeys({Extended(scan)}), kScriptEnded);  // the editor did not end
+
+  std::string digits = IntToText(scan);
+  EXPECT_EQ(HeadlessTeletypeLog(), digits + "\r\n");
+  EXPECT_EQ(ScreenText(30, 6, static_cast<int>(digits.size())), digits);  // stays until redrawn
+  EXPECT_EQ(ScreenAttr(30, 6), kLightGrey);
+  EXPECT_EQ(CanvasSnapshot(), canvasBefore);
+  ExpectSameState(editor, stateBefore);
+}
+
+const UnboundKeyCase kUnboundKeys[] = {
+    {"F1", kScanF1},
+    {"F10", kScanF10},
+    {"Alt+O, the byte of Ctrl-X", kScanAltO},
+    {"Alt+P, the byte of Ctrl-Y", kScanAltP},
+    {"Alt+D, the byte of a space", kScanAltD},
+    {"Ctrl+F6", kScanCtrlF6},
+    {"Shift+F1", kScanShiftF1},
+    {"Ctrl+Left", kScanCtrlLeft},
+    {"F12", kScanF12},
+    {"Ctrl+2", kScanCtrl2},
+    {"Alt+Q", kScanAltQ},
+    {"Alt+Up", kScanAltUp},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, UnboundExtendedKeyTest, ::testing::ValuesIn(kUnboundKeys), NameOfCase());
+
+// The rows other code reads (the key list of the README among them): runs
+// that do not overlap, each with a handler and a few words of what it does.
+TEST(KeyBindingTableTest, RowsAreDisjointRunsThatSayWhatTheyDo) {
+  for (std::span<const KeyBinding> table : {ExtendedKeyBindings(), PlainKeyBindings()}) {
+    std::array<const char*, 256> boundBy{};
+    for (const KeyBinding& row : table) {
+      SCOPED_TRACE(row.action != nullptr ? row.action : "(no action)");
+      ASSERT_NE(row.action, nullptr);
+      EXPECT_GE(std::strlen(row.action), 5u);
+      EXPECT_NE(row.handler, nullptr);
+      EXPECT_LE(row.first, row.last);
+      for (int code = row.first; code <= row.last; ++code) {
+        EXPECT_EQ(boundBy[code], nullptr) << code << " is bound twice";
+        boundBy[code] = row.action;
+      }
+    }
   }
+  for (const KeyBinding& row : PlainKeyBindings()) {
+    EXPECT_GT(row.first, 0) << "byte 0 follows every extended key and must do nothing";
+    EXPECT_FALSE(row.first <= kKeyEsc && kKeyEsc <= row.last) << "Esc does nothing";
+  }
+}
+
+// Every scan code that no row names is echoed, and none that a row names.
+TEST_F(KeyBindingTest, EveryScanCodeNoRowNamesIsEchoed) {
+  std::array<bool, 256> bound{};
+  for (const KeyBinding& row : ExtendedKeyBindings()) {
+    for (int code = row.first; code <= row.last; ++code) bound[code] = true;
+  }
+  int echoed = 0;
+  for (int code = 1; code < 256; ++code) {
+    if (bound[code]) continue;
+    HeadlessReset();
+    PlaceCursor(30, 6, 1);
+    ASSERT_EQ(RunKeys({Extended(static_cast<uint8_t>(code))}), kScriptEnded) << code;
+    EXPECT_EQ(HeadlessTeletypeLog(), IntToText(code) + "\r\n") << code;
+    echoed++;
+  }
+  EXPECT_EQ(echoed, 255 - 45);  // 45 codes are bound, in 23 rows
 }
 
 TEST_F(KeyBindingTest, EchoOnTheLastRowScrollsTheWholeScreen) {
@@ -178,33 +272,37 @@ TEST_F(KeyBindingTest, EchoOnTheLastRowScrollsTheWholeScreen) {
   EXPECT_EQ(editor.cursorRow, 25);
 }
 
-TEST_F(KeyBindingTest, EscAndUnboundControlBytesDoNothing) {
-  // Byte 0 cannot arrive alone (it starts every extended key); the loop
-  // hands it to HandlePlainKey after each of them.
-  std::vector<uint8_t> unbound = {1, 2, 3, 4, 5, 6, 7, 10, 11, 14, 15, 16, 17, 18,
-                                  20, 21, 22, 23, 26, 27, 28, 29, 30, 31};
-  for (uint8_t byte : unbound) {
-    SCOPED_TRACE(int(byte));
-    SetUp();
-    LabelEveryLine();
-    editor.insertMode = 1;
-    PlaceCursor(30, 6, 1);
-    std::vector<uint8_t> canvasBefore = CanvasSnapshot();
-    // Taken once the previous turn has drawn the status line and placed the cursor.
-    EXPECT_EQ(RunKeys({Plain(kKeyEsc)}), kScriptEnded);
-    std::vector<uint8_t> screenBefore = ScreenSnapshot();
-    EditorState stateBefore = editor;
-    stateBefore.lastKey = byte;  // the byte read stays there, as every plain key's does
+class UnboundPlainByteTest : public KeyBindingTest, public ::testing::WithParamInterface<uint8_t> {};
 
-    EXPECT_EQ(RunKeys({Plain(byte)}), kScriptEnded);
+TEST_P(UnboundPlainByteTest, EscAndUnboundControlBytesDoNothing) {
+  const uint8_t byte = GetParam();
+  LabelEveryLine();
+  editor.insertMode = 1;
+  PlaceCursor(30, 6, 1);
+  std::vector<uint8_t> canvasBefore = CanvasSnapshot();
+  // Taken once the previous turn has drawn the status line and placed the cursor.
+  EXPECT_EQ(RunKeys({Plain(kKeyEsc)}), kScriptEnded);
+  std::vector<uint8_t> screenBefore = ScreenSnapshot();
+  EditorState stateBefore = editor;
+  stateBefore.lastKey = byte;  // the byte read stays there, as every plain key's does
 
-    EXPECT_EQ(ScreenSnapshot(), screenBefore);
-    EXPECT_EQ(CanvasSnapshot(), canvasBefore);
-    ExpectSameState(editor, stateBefore);
-    EXPECT_EQ(HeadlessTeletypeLog(), "");
-    TearDown();
-  }
+  EXPECT_EQ(RunKeys({Plain(byte)}), kScriptEnded);
+
+  EXPECT_EQ(ScreenSnapshot(), screenBefore);
+  EXPECT_EQ(CanvasSnapshot(), canvasBefore);
+  ExpectSameState(editor, stateBefore);
+  EXPECT_EQ(HeadlessTeletypeLog(), "");
 }
+
+// Every control byte no row binds, Esc (27) among them. Byte 0 cannot
+// arrive alone (it starts every extended key); the loop hands it to
+// HandlePlainKey after each of them.
+const uint8_t kUnboundBytes[] = {1,  2,  3,  4,  5,  6,  7,  10, 11, 14, 15, 16,
+                                 17, 18, 20, 21, 22, 23, 26, 27, 28, 29, 30, 31};
+INSTANTIATE_TEST_SUITE_P(Bytes, UnboundPlainByteTest, ::testing::ValuesIn(kUnboundBytes),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                           return "byte_" + std::to_string(info.param);
+                         });
 
 TEST_F(KeyBindingTest, AltCEmptiesTheDrawingAndShowsIt) {
   LabelEveryLine();
