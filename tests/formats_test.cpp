@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "case_names.h"
 #include "harness.h"
 
 namespace {
@@ -96,24 +97,30 @@ TEST_F(FormatScreenTest, ShowsTheImageOnRowsTwoToTenAndLeavesTheRestAlone) {
   EXPECT_EQ(HeadlessCursorY(), 33);
 }
 
-TEST_F(FormatScreenTest, ReadsOneWholeKeyAndNothingMore) {
-  struct KeyCase {
-    Key key;
-    uint8_t lastKey;
-  };
-  const KeyCase cases[] = {
-      {Plain('1'), '1'}, {Plain('F'), 'F'}, {Plain(kKeyEnter), kKeyEnter}, {Plain(kKeyEsc), kKeyEsc},
-      {Extended(kScanUp), kScanUp},  // an arrow key: its 0 and its scan code both read
-      {Extended(kScanF1), kScanF1},
-  };
-  for (const KeyCase& c : cases) {
-    SetUp();
-    QueueKeys({c.key, Plain('z')});
-    ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
-    EXPECT_EQ(editor.lastKey, c.lastKey);
-    EXPECT_EQ(HeadlessKeysLeft(), 1u);
-  }
+struct FormatKeyCase {
+  const char* name;
+  Key key;
+  uint8_t lastKey;
+};
+
+class FormatScreenKeyTest : public FormatScreenTest, public ::testing::WithParamInterface<FormatKeyCase> {};
+
+TEST_P(FormatScreenKeyTest, ReadsOneWholeKeyAndNothingMore) {
+  QueueKeys({GetParam().key, Plain('z')});
+  ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
+  EXPECT_EQ(editor.lastKey, GetParam().lastKey);
+  EXPECT_EQ(HeadlessKeysLeft(), 1u);
 }
+
+const FormatKeyCase kFormatKeys[] = {
+    {"choice 1", Plain('1'), '1'},
+    {"choice F", Plain('F'), 'F'},
+    {"Enter", Plain(kKeyEnter), kKeyEnter},
+    {"Esc", Plain(kKeyEsc), kKeyEsc},
+    {"Up, its 0 and its scan code both read", Extended(kScanUp), kScanUp},
+    {"F1", Extended(kScanF1), kScanF1},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, FormatScreenKeyTest, ::testing::ValuesIn(kFormatKeys), NameOfCase());
 
 // The listed formats do not exist: choosing one must not touch a file.
 TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
@@ -135,29 +142,34 @@ TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
 
 // Alt+S through the edit loop: the list is shown on a cleared screen until
 // a key comes, then the editor screen is rebuilt and the key goes nowhere.
-TEST(FormatScreenLoopTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
-  struct ClosingKey {
-    const char* name;
-    Key key;
-  };
-  const ClosingKey keys[] = {
-      {"a choice label", Plain('1')},
-      {"Ctrl-X", Plain(kKeyCtrlX)},  // would quit were it handed on
-      {"Alt+X", Extended(kScanAltX)},  // would quit too
-      {"Down", Extended(kScanDown)},   // would move the cursor
-      {"F1", Extended(kScanF1)},       // would be echoed
-  };
-  for (const ClosingKey& c : keys) {
-    StartEditor();
-    ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
-    std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
-    EXPECT_EQ(RunKeys({Extended(kScanAltS), c.key}), kScriptEnded) << c.name;
-    EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0) << c.name;
-    EXPECT_EQ(editor.cursorRow, 3) << c.name;
-    EXPECT_EQ(HeadlessTeletypeLog(), "") << c.name;
-    EndEditor();
-  }
+struct ClosingKey {
+  const char* name;
+  Key key;
+};
+
+class FormatScreenClosingKeyTest : public ::testing::TestWithParam<ClosingKey> {
+ protected:
+  void TearDown() override { EndEditor(); }
+};
+
+TEST_P(FormatScreenClosingKeyTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
+  StartEditor();
+  ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
+  std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), GetParam().key}), kScriptEnded);
+  EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0);
+  EXPECT_EQ(editor.cursorRow, 3);
+  EXPECT_EQ(HeadlessTeletypeLog(), "");
 }
+
+const ClosingKey kClosingKeys[] = {
+    {"a choice label", Plain('1')},
+    {"Ctrl-X, which would quit were it handed on", Plain(kKeyCtrlX)},
+    {"Alt+X, which would quit too", Extended(kScanAltX)},
+    {"Down, which would move the cursor", Extended(kScanDown)},
+    {"F1, which would be echoed", Extended(kScanF1)},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, FormatScreenClosingKeyTest, ::testing::ValuesIn(kClosingKeys), NameOfCase());
 
 TEST(FormatScreenLoopTest, TheListStandsAloneOnAClearedScreenUntilTheKey) {
   StartEditor();

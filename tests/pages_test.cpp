@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editing/editing.h"
@@ -41,21 +42,27 @@ class PagesTest : public ::testing::Test {
   }
 };
 
-TEST_F(PagesTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
-  for (int limit : {0, 1, 3, 9, 10, 12}) {
-    SetPageBlockLimitForTesting(limit);
-    AllocatePages();
-    int expected = limit < kMaxPages ? limit : kMaxPages;
-    EXPECT_EQ(pageStore.pageCount, expected) << "limit " << limit;
-    for (int page = 1; page <= kMaxPages; ++page) {
-      EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page <= expected)
-          << "limit " << limit << " page " << page;
-    }
-    ReleasePages();
-    EXPECT_EQ(pageStore.pageCount, 0);
-    for (Page* block : pageStore.pageBlocks) EXPECT_EQ(block, nullptr);
-  }
+// The number of page blocks the heap has room for, as a test's name.
+std::string BlocksName(const ::testing::TestParamInfo<int>& info) {
+  return "heap_of_" + std::to_string(info.param) + "_blocks";
 }
+
+class PageBlockLimitTest : public PagesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageBlockLimitTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
+  const int limit = GetParam();
+  SetPageBlockLimitForTesting(limit);
+  AllocatePages();
+  int expected = limit < kMaxPages ? limit : kMaxPages;
+  EXPECT_EQ(pageStore.pageCount, expected);
+  for (int page = 1; page <= kMaxPages; ++page) {
+    EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page <= expected) << "page " << page;
+  }
+  ReleasePages();
+  EXPECT_EQ(pageStore.pageCount, 0);
+  for (Page* block : pageStore.pageBlocks) EXPECT_EQ(block, nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Heaps, PageBlockLimitTest, ::testing::Values(0, 1, 3, 9, 10, 12), BlocksName);
 
 TEST_F(PagesTest, EveryObtainedPageStartsBlankWithTheCursorOnTheStatusRow) {
   AllocatePages();
@@ -262,22 +269,23 @@ TEST_F(PageScenarioTest, TheSpareLineIsSharedByAllPages) {
   EXPECT_EQ(CanvasText(kSpareLine, 13), "from page one");
 }
 
-TEST_F(PageScenarioTest, OnlyThePagesTheHeapGaveCanBeSelected) {
-  for (int blocks : {0, 1, 3, 10}) {
-    SetPageBlockLimitForTesting(blocks);
-    StartEditor();
-    ASSERT_EQ(pageStore.pageCount, blocks);
-    int expectedPage = 1;
-    for (int page = 1; page <= kMaxPages; ++page) {
-      ASSERT_EQ(RunKeys({PageKey(page)}), kScriptEnded);
-      if (page <= blocks) expectedPage = page;
-      EXPECT_EQ(editor.currentPage, expectedPage) << blocks << " blocks, Alt+" << page % 10;
-      EXPECT_EQ(ScreenChar(5, 1), '0' + expectedPage % 10) << blocks << " blocks, Alt+" << page % 10;
-    }
-    ASSERT_EQ(RunKeys({Extended(kScanAlt0), PageKey(1)}), kScriptEnded);
-    EXPECT_EQ(editor.currentPage, 1);
-    EndEditor();
+class PageKeyLimitTest : public PageScenarioTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageKeyLimitTest, OnlyThePagesTheHeapGaveCanBeSelected) {
+  const int blocks = GetParam();
+  SetPageBlockLimitForTesting(blocks);
+  StartEditor();
+  ASSERT_EQ(pageStore.pageCount, blocks);
+  int expectedPage = 1;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    ASSERT_EQ(RunKeys({PageKey(page)}), kScriptEnded);
+    if (page <= blocks) expectedPage = page;
+    EXPECT_EQ(editor.currentPage, expectedPage) << "Alt+" << page % 10;
+    EXPECT_EQ(ScreenChar(5, 1), '0' + expectedPage % 10) << "Alt+" << page % 10;
   }
+  ASSERT_EQ(RunKeys({Extended(kScanAlt0), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(editor.currentPage, 1);
 }
+INSTANTIATE_TEST_SUITE_P(Heaps, PageKeyLimitTest, ::testing::Values(0, 1, 3, 10), BlocksName);
 
 }  // namespace
