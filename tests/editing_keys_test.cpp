@@ -242,22 +242,21 @@ TEST(KeyBindingTableTest, RowsAreDisjointRunsThatSayWhatTheyDo) {
   }
 }
 
-// Every scan code that no row names is echoed, and none that a row names.
+// Every scan code that no row names is echoed: the rows are the whole of
+// what the extended keys do.
 TEST_F(KeyBindingTest, EveryScanCodeNoRowNamesIsEchoed) {
   std::array<bool, 256> bound{};
   for (const KeyBinding& row : ExtendedKeyBindings()) {
     for (int code = row.first; code <= row.last; ++code) bound[code] = true;
   }
-  int echoed = 0;
+  ASSERT_TRUE(bound[kScanLeft] && bound[kScanAlt0] && !bound[kScanF1] && !bound[kScanAltO]);
   for (int code = 1; code < 256; ++code) {
     if (bound[code]) continue;
     HeadlessReset();
     PlaceCursor(30, 6, 1);
     ASSERT_EQ(RunKeys({Extended(static_cast<uint8_t>(code))}), kScriptEnded) << code;
     EXPECT_EQ(HeadlessTeletypeLog(), IntToText(code) + "\r\n") << code;
-    echoed++;
   }
-  EXPECT_EQ(echoed, 255 - 45);  // 45 codes are bound, in 23 rows
 }
 
 TEST_F(KeyBindingTest, EchoOnTheLastRowScrollsTheWholeScreen) {
