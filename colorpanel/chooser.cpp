@@ -16,7 +16,6 @@ namespace {
 constexpr int kOutOfMemoryError = 203;  // the platform's failed heap request
 
 constexpr int kSlideSteps = 40;
-constexpr uint8_t kTransparentCharacter = 255;
 
 // Rows of the panel, counted from 1 below the base row.
 constexpr int kTitleRow = 1;

@@ -30,8 +30,6 @@ constexpr PanelRow kPanelRowsAsText[kPanelRows] = {
      ".....ddddd gdddgddgdd gdggddgggd ggddgddddd dddddddddd dddddddddd dddddddddd dddd......"},
 };
 
-constexpr uint8_t kTransparentCharacter = 255;
-
 // Not constexpr on purpose: reaching it while the image is built stops the
 // build.
 void TransparencyDiffersBetweenTextAndAttributes() {}
