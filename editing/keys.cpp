@@ -137,7 +137,7 @@ static_assert(kTabWidth == 8 && kPageStep == 15, "the actions below name both st
 // The codes are disjoint, so the order of the rows does not matter; a key
 // not listed is echoed (F1 to F10 among them).
 constexpr KeyBinding kExtendedBindings[] = {
-    {kScanShiftTab, kScanShiftTab, CallIgnoringKey<ShiftTab>, "cursor back 8 columns"},
+    {kScanShiftTab, kScanShiftTab, CallIgnoringKey<ShiftTab>, "cursor left 8 columns"},
     {kScanAltA, kScanAltA, CallIgnoringKey<ChooseColor>, "pick the typing colour"},
     {kScanAltS, kScanAltS, CallIgnoringKey<ShowFormats>, "show the file format screen"},
     {kScanAltX, kScanAltX, CallIgnoringKey<RequestQuit>, "end the editor"},
