@@ -134,6 +134,8 @@ void Letters(Screen& screen, int) {
   screen.Write(1, 25, "Page 1", 0x6E);  // brown paper
 }
 
+// The seven glyphs Uni2-VGA8 lacks, the three that code page 865 holds
+// otherwise, and the blanks.
 void SevenAndBlanks(Screen& screen, int) {
   const uint8_t characters[] = {0x10, 0x11, 0x9E, 0xA9, 0xEC, 0xEF, 0xF0, 0x00, 0xFF, 0x20, 0x9B, 0x9D, 0xAF};
   for (size_t i = 0; i < sizeof characters; ++i) {
@@ -146,6 +148,10 @@ void Blinking(Screen& screen, int) {
   screen.Write(1, 2, "blinking", 0x8E);
   screen.Write(1, 3, "bright paper?", 0xF1);  // blinks, on light grey: never white paper
   screen.Write(1, 4, "\xDB\xC4\xC4", 0xCF);
+}
+
+void BrightPaper(Screen& screen, int rows) {
+  for (int y = 1; y <= rows; y += 3) screen.Write(1, y, "F1h: blue on light grey, blinking \xDB\xB1\xC5\xC5", 0xF1);
 }
 
 void Typed(Screen& screen, int) {
@@ -163,10 +169,12 @@ const PictureCase kPictureCases[] = {
     {"EveryCharacter8x8", Rows(50), FillWithEveryCharacter},
     {"LineDrawingNinthDot8x16", Rows(25), FillWithLineDrawing},
     {"LineDrawingNinthDot8x8", Rows(50), FillWithLineDrawing},
-    {"SevenMissingGlyphsAndBlanks8x8", Rows(50), SevenAndBlanks},
-    {"SevenMissingGlyphsAndBlanks8x16", Rows(25), SevenAndBlanks},
+    {"GlyphsUni2Lacks8x8", Rows(50), SevenAndBlanks},
+    {"GlyphsUni2Lacks8x16", Rows(25), SevenAndBlanks},
     {"BlinkShown", Blink(true), Blinking},
     {"BlinkHidden", Blink(false), Blinking},
+    {"BrightBackgroundAttributeF1Shown", Blink(true), BrightPaper},
+    {"BrightBackgroundAttributeF1Hidden", Blink(false), BrightPaper},
     {"CursorShown8x16", Cursor(25, true), Typed},
     {"CursorHidden8x16", Cursor(25, false), Typed},
     {"CursorShown8x8", Cursor(50, true), Typed},
@@ -215,6 +223,44 @@ TEST(PictureDots, NinthDotColoursAndCursorAsTheVgaShowsThem) {
   picture.Draw(screen.bytes, View{25, 2, 1, false, true});
   EXPECT_EQ(picture.At(18 + 3, 5), kLightGrey) << "F6h hidden shows light grey, not white";
 }
+
+// The 8x8 glyphs a font file is most likely to get wrong, drawn out: a font
+// whose Unicode table borrows single lines for double ones, arrows for
+// triangles or one Greek letter for another shows here.
+struct GlyphCase {
+  const char* name;
+  uint8_t character;
+  const char* lines[8];
+};
+
+const GlyphCase kEightByEightGlyphs[] = {
+    {"DoubleHorizontal", 0xCD,
+     {"........", "........", "########", "........", "########", "........", "........", "........"}},
+    {"DoubleVertical", 0xBA,
+     {"..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##."}},
+    {"TriangleUp", 0x1E,
+     {"........", "...##...", "..####..", ".######.", "########", "########", "........", "........"}},
+    {"PointerRight", 0x10,
+     {"#.......", "###.....", "#####...", "#######.", "#####...", "###.....", "#.......", "........"}},
+    {"Sigma", 0xE5,
+     {"........", "........", ".######.", "##.##...", "##.##...", "##.##...", ".###....", "........"}},
+    {"IdenticalTo", 0xF0,
+     {"........", "#######.", "........", "#######.", "........", "#######.", "........", "........"}},
+};
+
+class EightByEightGlyph : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(EightByEightGlyph, IsTheVgaGlyph) {
+  const GlyphCase& param = GetParam();
+  for (int line = 0; line < 8; ++line) {
+    std::string drawn;
+    for (int dot = 0; dot < 8; ++dot) drawn += (kVgaFont8x8[param.character][line] & (0x80 >> dot)) != 0 ? '#' : '.';
+    EXPECT_EQ(drawn, param.lines[line]) << "line " << line;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Font, EightByEightGlyph, testing::ValuesIn(kEightByEightGlyphs),
+                         [](const testing::TestParamInfo<GlyphCase>& info) { return info.param.name; });
 
 // ---- Changed cells only ----
 
