@@ -103,9 +103,11 @@ class XServer {
 // server's display and no SDL driver named: it must pick X11 itself.
 class Program {
  public:
-  void Start(const std::string& display) {
+  // ansiTabFolder: ANSI.TAB is a folder there, which cannot be read.
+  void Start(const std::string& display, bool ansiTabFolder = false) {
     char folder[] = "/tmp/vellumark-window-e2e-XXXXXX";
     folder_ = mkdtemp(folder);
+    if (ansiTabFolder) mkdir((folder_ + "/ANSI.TAB").c_str(), 0755);
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_ = fork();
@@ -128,7 +130,7 @@ class Program {
     stderrFd_ = fds[0];
   }
 
-  // The exit code, or -1 if the program did not end in time (it is then killed).
+  // The exit code, or -1 if the program did not end in time.
   int WaitForExit(double seconds = 5) {
     Clock::time_point start = Clock::now();
     while (SecondsSince(start) < seconds) {
@@ -142,7 +144,9 @@ class Program {
     return -1;
   }
 
+  // What it wrote to standard error so far; never waits.
   std::string Stderr() {
+    fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
     std::string text;
     char chunk[256];
     ssize_t got = 0;
@@ -156,7 +160,10 @@ class Program {
       waitpid(pid_, nullptr, 0);
     }
     if (stderrFd_ >= 0) close(stderrFd_);
-    if (!folder_.empty()) rmdir(folder_.c_str());
+    if (!folder_.empty()) {
+      rmdir((folder_ + "/ANSI.TAB").c_str());
+      rmdir(folder_.c_str());
+    }
   }
 
  private:
@@ -183,19 +190,27 @@ class WindowEndToEnd : public testing::Test {
   // Starts the program and waits for its window to show the first picture.
   void StartProgram() {
     program_.Start(server_.name());
-    Clock::time_point start = Clock::now();
-    while (SecondsSince(start) < 10 && window_ == 0) {
-      window_ = FindWindow();
-      if (window_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitForWindow("Vellumark - page");
     ASSERT_NE(window_, 0u) << "no window appeared";
-    // Keys go where the X focus is; there is no window manager to give it.
-    XSetInputFocus(server_.display(), window_, RevertToParent, CurrentTime);
-    XSync(server_.display(), False);
     ASSERT_TRUE(WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07); })) << "the status line never showed";
   }
 
-  ::Window FindWindow() {
+  // The first window whose title starts so; a message box is smaller than
+  // the picture (the program's own window opens as "Vellumark" too).
+  void WaitForWindow(const std::string& titleStart, bool messageBox = false) {
+    Clock::time_point start = Clock::now();
+    window_ = 0;
+    while (SecondsSince(start) < 10 && window_ == 0) {
+      window_ = FindWindow(titleStart, messageBox);
+      if (window_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (window_ == 0) return;
+    // Keys go where the X focus is; there is no window manager to give it.
+    XSetInputFocus(server_.display(), window_, RevertToParent, CurrentTime);
+    XSync(server_.display(), False);
+  }
+
+  ::Window FindWindow(const std::string& titleStart, bool messageBox) {
     Display* display = server_.display();
     ::Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -203,8 +218,8 @@ class WindowEndToEnd : public testing::Test {
     if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
     for (unsigned i = 0; i < count && found == 0; ++i) {
       XWindowAttributes attributes{};
-      if (Title(children[i]).rfind("Vellumark", 0) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
-          attributes.map_state == IsViewable) {
+      if (Title(children[i]).rfind(titleStart, 0) == 0 && XGetWindowAttributes(display, children[i], &attributes) &&
+          attributes.map_state == IsViewable && (attributes.width < 720 * kScale) == messageBox) {
         found = children[i];
       }
     }
@@ -212,10 +227,24 @@ class WindowEndToEnd : public testing::Test {
     return found;
   }
 
+  // The title as a desktop shows it: the UTF-8 name, else the old one.
   std::string Title(::Window window) {
-    char* name = nullptr;
+    Display* display = server_.display();
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
     std::string title;
-    if (XFetchName(server_.display(), window, &name) && name != nullptr) {
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 256, False,
+                           XInternAtom(display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      title.assign(reinterpret_cast<char*>(data), count);
+      XFree(data);
+      if (!title.empty()) return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
       title = name;
       XFree(name);
     }
@@ -395,6 +424,21 @@ TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
   EXPECT_TRUE(WaitFor([&] { return Title(window_) == "Vellumark - page 2"; }));
   Keys("ctrl+x");
   EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+// A fatal run-time error keeps its line and exit code, and a message box
+// says it too, since a window started from a desktop has no terminal.
+TEST_F(WindowEndToEnd, AFatalErrorIsShownInAMessageBoxAndKeepsItsExitCode) {
+  program_.Start(server_.name(), true);
+  WaitForWindow("Vellumark", true);
+  ASSERT_NE(window_, 0u) << "no message box appeared";
+  EXPECT_EQ(Title(window_), "Vellumark");
+  EXPECT_EQ(program_.WaitForExit(0.3), -1) << "the program ended before the box was answered";
+  Keys("Return");
+  EXPECT_EQ(program_.WaitForExit(), 21);  // EISDIR: ANSI.TAB is a folder
+  std::string message = program_.Stderr();
+  EXPECT_NE(message.find("(error 21)"), std::string::npos) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
 
 // No X server and no compositor: one line and exit code 1, not SDL's
