@@ -281,15 +281,15 @@ class WindowEndToEnd : public testing::Test {
   // lines are left out, since it blinks.
   bool CellIs(const Image& image, int x, int y, uint8_t character, uint8_t attribute, int rows = 25) {
     int height = rows == 50 ? 8 : 16;
-    if (image.width < 720 * kScale || image.height < 400 * kScale) return false;
+    if (image.width < 720 * scale_ + left_ || image.height < 400 * scale_ + top_) return false;
     for (int line = 0; line < height; ++line) {
       uint8_t glyph = rows == 50 ? kVgaFont8x8[character][line] : kVgaFont8x16[character][line];
       for (int dot = 0; dot < 9; ++dot) {
         bool lit = dot < 8 ? (glyph >> (7 - dot)) & 1 : (character >= 0xC0 && character <= 0xDF && (glyph & 1));
         uint32_t expected = VgaRgb(lit ? attribute & 0x0F : (attribute >> 4) & 7);
-        int px = ((x - 1) * 9 + dot) * kScale;
-        int py = ((y - 1) * height + line) * kScale;
-        if (image.At(px, py) != expected || image.At(px + 1, py + 1) != expected) return false;
+        int px = left_ + ((x - 1) * 9 + dot) * scale_;
+        int py = top_ + ((y - 1) * height + line) * scale_;
+        if (image.At(px, py) != expected || image.At(px + scale_ - 1, py + scale_ - 1) != expected) return false;
       }
     }
     return true;
@@ -335,6 +335,8 @@ class WindowEndToEnd : public testing::Test {
   XServer server_;
   Program program_;
   ::Window window_ = 0;
+  int scale_ = kScale;      // where CellIs looks for the picture in the window
+  int left_ = 0, top_ = 0;
 };
 
 TEST_F(WindowEndToEnd, StartsWithTheIntroAtTwiceTheSizeAndCtrlXEndsWithZero) {
@@ -415,6 +417,29 @@ TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWith
     return CellIs(image, 4, 1, '#', 0x07, 50) && CellIs(image, 5, 1, '1', 0x0F, 50);
   }));
   CloseWindow();
+  EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+// Shown again after the desktop hid it, and after a resize at the whole
+// factor that fits, centred on black.
+TEST_F(WindowEndToEnd, ThePictureComesBackWhenExposedOrResized) {
+  StartProgram();
+  ASSERT_EQ(Xdotool({"windowunmap", "--sync", std::to_string(window_)}), 0);
+  ASSERT_EQ(Xdotool({"windowmap", "--sync", std::to_string(window_)}), 0);
+  EXPECT_TRUE(WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07) && CellIs(Grab(), 1, 3, 'T', 0x07); }));
+  XResizeWindow(server_.display(), window_, 1500, 700);
+  XSync(server_.display(), False);
+  // 1500x700 holds the picture once: 720x400 centred, black around it.
+  scale_ = 1;
+  left_ = (1500 - 720) / 2;
+  top_ = (700 - 400) / 2;
+  Image image;
+  EXPECT_TRUE(WaitFor([&] {
+    image = Grab();
+    return image.width == 1500 && image.height == 700 && CellIs(image, 4, 1, '#', 0x07) && CellIs(image, 1, 3, 'T', 0x07);
+  }));
+  EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.begin() + 1500 * top_, 0u), 1500 * top_);
+  Keys("ctrl+x");
   EXPECT_EQ(program_.WaitForExit(), 0);
 }
 
