@@ -379,32 +379,36 @@ TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
 
 TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsWith255) {
   StartProgram();
-  // Rows 14 to 25, where the chooser slides in; the cursor is elsewhere.
-  auto panelArea = [&] { return Grab(13 * 16 * kScale).pixels; };
+  // Rows 17 to 22, where the chooser slides in; the cursor is elsewhere.
+  auto panelArea = [&] { return Grab(16 * 16 * kScale, 6 * 16 * kScale).pixels; };
   std::vector<uint32_t> before = panelArea();
   Clock::time_point sent = Clock::now();
   Keys("alt+a");
-  double firstChange = -1;
-  double lastChange = -1;
-  int changes = 0;
+  std::vector<double> changes;  // seconds after the key
   std::vector<uint32_t> previous = before;
-  while (SecondsSince(sent) < 3 && (lastChange < 0 || SecondsSince(sent) - lastChange < 0.4)) {
+  while (SecondsSince(sent) < 3 && (changes.empty() || SecondsSince(sent) - changes.back() < 0.4)) {
     std::vector<uint32_t> now = panelArea();
     double at = SecondsSince(sent);
     if (now != previous) {
-      if (firstChange < 0) firstChange = at;
-      lastChange = at;
+      changes.push_back(at);
       previous = now;
-      changes++;
     }
   }
-  ASSERT_GE(firstChange, 0) << "the chooser never appeared";
-  double slide = lastChange - firstChange;
-  std::printf("Alt+A's slide: first step %.3f s after the key, %d pictures in %.3f s\n", firstChange, changes, slide);
-  // The slide's 38 pictures lie 37 frames apart: 0.53 s at 70 Hz, where a
-  // 60 Hz pace would take 0.62 s.
+  ASSERT_GE(changes.size(), 2u) << "the chooser never slid in";
+  double slide = changes.back() - changes.front();
+  std::vector<double> steps;
+  for (size_t i = 1; i < changes.size(); ++i) steps.push_back(changes[i] - changes[i - 1]);
+  std::sort(steps.begin(), steps.end());
+  double medianStep = steps[steps.size() / 2];
+  std::printf("Alt+A's slide: first step %.3f s after the key, %zu pictures in %.3f s, median step %.2f ms\n",
+              changes.front(), changes.size(), slide, medianStep * 1000);
+  // About forty pictures, one a frame: the 38 that differ in these rows lie
+  // 37 frames apart, 0.53 s at 70 Hz where 60 Hz would take 0.62 s. The
+  // frames keep to their clock, so a step that a busy machine delays makes
+  // the slide no longer unless it misses several frames.
+  EXPECT_GE(changes.size(), 30u);
   EXPECT_GT(slide, 0.47);
-  EXPECT_LT(slide, 0.60);
+  EXPECT_LT(slide, 0.58);
   Keys("ctrl+c");
   EXPECT_EQ(program_.WaitForExit(), 255);
 }
