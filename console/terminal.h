@@ -101,6 +101,7 @@ struct KeyDecoder {
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
   int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front began
+  bool linuxConsole = false;
 };
 
 // Adds the key strings of a terminal description: lookup(capability name)
@@ -116,6 +117,7 @@ struct TerminalReport {
   int synchronizedUpdates = -1;  // -1 no answer, 0 no, 1 yes
   int colors = -1;               // -1 no answer
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
+  int kittyKeyboard = -1;
 };
 
 // Reads one kReport sequence into report.
