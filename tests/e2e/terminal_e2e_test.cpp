@@ -7,33 +7,16 @@
 
 #include <string>
 
-#include "pty_harness.h"
+#include "pty_fixture.h"
 
 namespace {
 
-class TerminalEndToEnd : public ::testing::Test {
+class TerminalEndToEnd : public ProgramOnPty {
  protected:
-  void TearDown() override { EndPtySession(session); }
-
-  // Started and settled: the intro is up and nothing more is coming.
-  void Start(const PtyOptions& options = PtyOptions{}) {
-    ASSERT_TRUE(StartOnPty(session, options));
-    ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 5000)) << ScreenText(session);
-    WaitForQuiet(session, 150, 3000);
-  }
-
-  void ExpectEndedWith(int code) {
-    ASSERT_TRUE(WaitForExit(session, 5000)) << "still running";
-    EXPECT_EQ(KillingSignal(session), 0);
-    EXPECT_EQ(ExitCode(session), code);
-  }
-
   void ExpectModesRestoredAndScreenKept() {
-    EXPECT_EQ(CompareModes(session.modesAtStart, TerminalModes(session)), "");
+    ExpectModesRestored();
     EXPECT_NE(ScreenText(session).find("Vellumark"), std::string::npos) << "the last screen stays visible";
   }
-
-  PtySession session;
 };
 
 TEST_F(TerminalEndToEnd, StartUpShowsTheIntroInPcColoursWithTheCursorInTheWindow) {
