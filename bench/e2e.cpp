@@ -73,9 +73,7 @@ constexpr const char kAltA[] = "\x1b" "a";
 constexpr const char kAlt1[] = "\x1b" "1";
 constexpr const char kAlt2[] = "\x1b" "2";
 constexpr const char kForegroundUp[] = "\x1b[1;5H";    // Ctrl+Home
-constexpr const char kForegroundDown[] = "\x1b[1;5F";  // Ctrl+End
 constexpr const char kBackgroundUp[] = "\x1b[5;5~";    // Ctrl+PgUp
-constexpr const char kBackgroundDown[] = "\x1b[6;5~";  // Ctrl+PgDn
 
 int64_t NowNs() {
   timespec now;
