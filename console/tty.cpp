@@ -113,6 +113,12 @@ void WriteWithin(const char* data, size_t length, int64_t deadlineMs) {
 // next frame draws everything again.
 void WriteOut(const char* data, size_t length) {
   if (terminal.exitDeadlineMs >= 0) return WriteWithin(data, length, terminal.exitDeadlineMs);
+  // Ctrl+Break ends the program at the next key read; until then frames
+  // are not worth waiting for (the last one draws everything).
+  if (console.breakPending) {
+    terminal.presenter.redrawAll = true;
+    return;
+  }
   int suspensions = terminal.suspensions;
   while (length > 0 && !terminal.outputBroken) {
     ssize_t written = write(terminal.outputFd, data, length);
