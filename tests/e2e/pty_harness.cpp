@@ -280,6 +280,8 @@ bool WaitForStop(PtySession& session, int timeoutMs) {
     if (NowMs() >= deadline) return false;
     PumpPty(session, 10);
   }
+  while (PumpPty(session, 20)) {  // what it wrote before it stopped
+  }
   return true;
 }
 

@@ -81,7 +81,8 @@ std::string CompareModes(const termios& before, const termios& after);
 
 // The program's state letter from /proc (S sleeping, R running, T stopped).
 char ProgramState(const PtySession& session);
-// Reads the output until the program is stopped, or the time is up.
+// Reads the output until the program is stopped and all it wrote before
+// is read, or the time is up.
 bool WaitForStop(PtySession& session, int timeoutMs);
 // With job control: the shell stand-in gives the terminal to the job and
 // continues it (fg), or takes the terminal back for itself.
