@@ -46,6 +46,8 @@ constexpr double kMaxOverwriteBytesPerKey = 40;
 constexpr double kMaxOverwriteMedianMs = 1.0;
 constexpr double kMaxChangedCellRatio = 1.3;   // bytes sent / plain answer
 constexpr int kMaxOneLineScrollBytes = 1024;
+constexpr double kMaxOneLineScrollMeanBytes = 45;  // a scroll costs about what a typed character does
+constexpr double kMaxInsertBytesPerKey = 45;        // so does an insert: the terminal shifts the line
 constexpr double kMaxRedrawRatio = 1.3;        // bytes / (glyphs + one colour change per run)
 constexpr double kMaxPasteMs = 100;
 constexpr int kMaxPasteWrites = 3;
@@ -517,6 +519,7 @@ struct Results {
   Answer firstScreen;
   bool firstScreenComplete = false;
   size_t maxIntroScrollBytes = 0;
+  size_t introScrollBytes = 0;
   int introScrolls = 0;
   double maxRedrawRatio = 0;
   Answer slideIn;
@@ -542,6 +545,7 @@ void RunScrolling(Run& run, Results& results) {
   // Down keys 24 to 40 scroll one line while the intro text is in view.
   for (int key = 23; key < 40; ++key) {
     results.maxIntroScrollBytes = std::max(results.maxIntroScrollBytes, down.keys[key].answer.bytes);
+    results.introScrollBytes += down.keys[key].answer.bytes;
     results.introScrolls++;
   }
   results.scenarios.push_back(down);
@@ -687,6 +691,10 @@ double ScrollingRatio(const Results& results) {
   return plain > 0 ? sent / plain : 0;
 }
 
+double IntroScrollMeanBytes(const Results& results) {
+  return results.introScrolls > 0 ? static_cast<double>(results.introScrollBytes) / results.introScrolls : 0;
+}
+
 std::vector<Check> CheckBudgets(const Results& results) {
   Summary overwrite = Summarize(*FindScenario(results, "overwrite"));
   Summary insert = Summarize(*FindScenario(results, "insert"));
@@ -702,9 +710,12 @@ std::vector<Check> CheckBudgets(const Results& results) {
       below("overwrite typing: key to last byte, median ms", overwrite.lastMedianMs, kMaxOverwriteMedianMs),
       yes("overwrite typing: the last key shows on the terminal", results.overwriteShown),
       atMost("insert typing: bytes / plain answer", insert.changedCellRatio, kMaxChangedCellRatio),
+      below("insert typing: bytes per key (mean)", insert.meanBytes, kMaxInsertBytesPerKey),
       atMost("scrolling: bytes / plain answer", ScrollingRatio(results), kMaxChangedCellRatio),
       below("one-line scroll of the intro page: max bytes", static_cast<double>(results.maxIntroScrollBytes),
             kMaxOneLineScrollBytes),
+      below("one-line scroll of the intro page: bytes per key (mean)", IntroScrollMeanBytes(results),
+            kMaxOneLineScrollMeanBytes),
       atMost("coloured full redraw: bytes / (glyphs + colour runs), max", results.maxRedrawRatio, kMaxRedrawRatio),
       yes("coloured full redraw: the page is full of text", results.colouredPageFull),
       below("paste of 2000 characters: ms to the last byte", pasteMs, kMaxPasteMs),
@@ -726,8 +737,8 @@ void PrintFigures(const Results& results) {
               NsToMs(results.firstScreen.lastNs), NsToMs(results.firstScreen.firstNs), results.firstScreen.bytes,
               results.firstScreen.chunks, results.firstScreenComplete ? "" : " (INCOMPLETE)");
   PrintTable(results.scenarios);
-  std::printf("one-line scroll of the intro page: at most %zu bytes over %d scrolls\n", results.maxIntroScrollBytes,
-              results.introScrolls);
+  std::printf("one-line scroll of the intro page: %.1f bytes a key, at most %zu, over %d scrolls\n",
+              IntroScrollMeanBytes(results), results.maxIntroScrollBytes, results.introScrolls);
   std::printf("coloured full redraw: at most %.2f x (glyphs + one colour change per run)\n", results.maxRedrawRatio);
   std::printf("paste of %d characters: last byte after %.2f ms (first %.2f ms), %zu bytes in %d reads; "
               "the program made %ld reads and %ld writes (sent in %d writes)\n",

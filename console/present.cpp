@@ -120,14 +120,104 @@ int GapRewriteLength(const PresenterState& state, const uint16_t* rowCells, int 
   return length;
 }
 
+// ---- Shifted rows ----
+
+constexpr int kMaxShift = 8;         // insert typing and deleting move a line by a cell or a tab
+constexpr int kMinShiftSaving = 4;   // cells a shift must save over rewriting them
+
+// The cells of a row after the terminal shifts it at `first` (from 0):
+// right by `count` (insert character), or left (delete character) for a
+// negative count. The cells it opens are unknown.
+uint16_t ShiftedCell(const uint16_t* shownRow, int first, int count, int column) {
+  int source = column - count;
+  if (count > 0 && column < first + count) return kUnknownCell;
+  if (source >= kColumns) return kUnknownCell;
+  return shownRow[source];
+}
+
+int MismatchesAfterShift(const uint16_t* shownRow, const uint16_t* wanted, int first, int count) {
+  int mismatches = 0;
+  for (int column = first; column < kColumns; ++column) {
+    mismatches += ShiftedCell(shownRow, first, count, column) != wanted[column];
+  }
+  return mismatches;
+}
+
+// A line whose cells moved right or left by a few columns (typing, Backspace
+// and Del in insert mode) is shifted by the terminal itself, for a few
+// bytes, and only the cells it opens are sent. Inserting pushes cells past
+// the last column, so only a terminal exactly 80 wide takes it.
+void ShiftRowIfCheaper(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, PresenterState& state,
+                       std::string& out) {
+  if (!state.editCharacters) return;
+  int first = 0;
+  while (first < kColumns && wanted[first] == shownRow[first]) ++first;
+  if (first >= kColumns || shownRow[first] == kUnknownCell) return;
+  int before = MismatchesAfterShift(shownRow, wanted, first, 0);
+  int bestCount = 0, bestMismatches = before - kMinShiftSaving;
+  for (int count = 1; count <= kMaxShift; ++count) {
+    for (int signedCount : {count, -count}) {
+      if (signedCount > 0 && state.terminalColumns != kColumns) continue;
+      int mismatches = MismatchesAfterShift(shownRow, wanted, first, signedCount);
+      if (mismatches < bestMismatches) {
+        bestMismatches = mismatches;
+        bestCount = signedCount;
+      }
+    }
+  }
+  if (bestCount == 0) return;
+  AppendCursorMove(state, terminalRow, first + 1, out);
+  out.append("\x1b[");
+  if (std::abs(bestCount) > 1) AppendNumber(std::abs(bestCount), out);
+  out.push_back(bestCount > 0 ? '@' : 'P');
+  uint16_t shifted[kColumns];
+  for (int column = first; column < kColumns; ++column) shifted[column] = ShiftedCell(shownRow, first, bestCount, column);
+  std::copy(shifted + first, shifted + kColumns, shownRow + first);
+}
+
+constexpr int kMinErasedCells = 4;  // fewer blanks are cheaper sent as spaces
+
+// Where a row ends in blanks of one colour, erasing to the end of the line
+// in that colour (the terminal fills with the pen's background) replaces
+// sending each blank. Only where erasing reaches no cell outside the screen.
+int EraseColumn(const uint16_t* wanted, const uint16_t* shownRow, const PresenterState& state) {
+  if (!state.eraseInPen || state.terminalColumns != kColumns) return kColumns;
+  uint16_t blank = wanted[kColumns - 1];
+  uint8_t character = static_cast<uint8_t>(blank);
+  if (character != ' ' && character != 0) return kColumns;
+  int start = kColumns;
+  while (start > 0 && wanted[start - 1] == blank) --start;
+  while (start < kColumns && shownRow[start] == blank) ++start;
+  int changed = 0;
+  for (int column = start; column < kColumns; ++column) changed += shownRow[column] != blank;
+  return changed >= kMinErasedCells ? start : kColumns;
+}
+
+void AppendErase(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, int start, PresenterState& state,
+                 std::string& out) {
+  AppendCursorMove(state, terminalRow, start + 1, out);
+  AppendPen(state, static_cast<uint8_t>(wanted[start] >> 8), out);
+  out.append("\x1b[K");
+  std::copy(wanted + start, wanted + kColumns, shownRow + start);
+}
+
 void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int columns,
                 PresenterState& state, std::string& out) {
   uint16_t* shownRow = state.shown + (screenRow - 1) * kColumns;
   const uint8_t* cells = screen + (screenRow - 1) * kColumns * 2;
-  for (int column = 1; column <= columns; ++column) {
-    uint8_t attribute = cells[(column - 1) * 2 + 1];
-    if (attribute & 0x80) state.hadBlinkingCell = true;
-    uint16_t cell = VisibleCell(cells[(column - 1) * 2], attribute, state.blinkVisible);
+  uint16_t wanted[kColumns];
+  for (int c = 0; c < kColumns; ++c) {
+    uint8_t attribute = cells[c * 2 + 1];
+    if ((attribute & 0x80) && c < columns) state.hadBlinkingCell = true;
+    wanted[c] = VisibleCell(cells[c * 2], attribute, state.blinkVisible);
+  }
+  int eraseFrom = columns;
+  if (columns == kColumns) {
+    ShiftRowIfCheaper(wanted, shownRow, terminalRow, state, out);
+    eraseFrom = EraseColumn(wanted, shownRow, state);
+  }
+  for (int column = 1; column <= eraseFrom; ++column) {
+    uint16_t cell = wanted[column - 1];
     if (cell == shownRow[column - 1]) continue;
     bool sameRowBehind = state.cursorRow == terminalRow && state.cursorColumn > 0 &&
                          state.cursorColumn < column;
@@ -140,6 +230,7 @@ void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int colum
     AppendGlyph(state, cell, out);
     shownRow[column - 1] = cell;
   }
+  if (eraseFrom < columns) AppendErase(wanted, shownRow, terminalRow, eraseFrom, state, out);
 }
 
 // ---- Scrolling ----
@@ -241,6 +332,15 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
   Scroll scroll = ChooseScroll(rows, viewRows);
   // Each row index costs two bytes; a row put right saves far more.
   if (scroll.score < kMinScrolledRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
+  // Moving the rows below too (blank ones, usually) lets the terminal
+  // delete or insert lines instead of setting a region, which is worth a
+  // row put wrong.
+  if (state.editLines && viewRows == state.terminalRows && scroll.bottom < viewRows) {
+    Scroll toBottom = scroll;
+    toBottom.bottom = viewRows;
+    toBottom.score = ScoreScroll(rows, toBottom);
+    if (toBottom.score >= scroll.score - 1) return toBottom;
+  }
   return scroll;
 }
 
@@ -258,10 +358,21 @@ void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
   }
 }
 
-// A scrolling region, then index (ESC D) at its bottom or reverse index
-// (ESC M) at its top once per row: forms every terminal we draw on knows.
-// Setting and resetting the region both send the cursor home.
+// Where the rows end at the terminal's last row, deleting or inserting
+// lines at the top of them moves them (a few bytes); otherwise a scrolling
+// region, then index (ESC D) at its bottom or reverse index (ESC M) at its
+// top once per row: forms every terminal we draw on knows. Setting and
+// resetting the region both send the cursor home.
 void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out) {
+  int rows = std::abs(scroll.shift);
+  if (state.editLines && scroll.bottom == state.terminalRows) {
+    AppendCursorMove(state, scroll.top, 1, out);
+    out.append("\x1b[");
+    if (rows > 1) AppendNumber(rows, out);
+    out.push_back(scroll.shift > 0 ? 'M' : 'L');
+    ShiftShownRows(scroll, state);
+    return;
+  }
   out.append("\x1b[");
   AppendNumber(scroll.top, out);
   out.push_back(';');
@@ -269,16 +380,19 @@ void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out)
   out.push_back('r');
   state.cursorRow = state.cursorColumn = 1;
   AppendCursorMove(state, scroll.shift > 0 ? scroll.bottom : scroll.top, 1, out);
-  for (int i = 0; i < std::abs(scroll.shift); ++i) out.append(scroll.shift > 0 ? "\x1b" "D" : "\x1b" "M");
+  for (int i = 0; i < rows; ++i) out.append(scroll.shift > 0 ? "\x1b" "D" : "\x1b" "M");
   out.append("\x1b[r");
   state.cursorRow = state.cursorColumn = 1;
   ShiftShownRows(scroll, state);
 }
 
+// The long notice where it fits the terminal's width, else the short one,
+// cut only where even that does not fit.
 void AppendNotice(int rows, PresenterState& state, std::string& out) {
   char text[96];
   int length = std::snprintf(text, sizeof text, " Vellumark needs a terminal of 80x%d; this one is %dx%d ",
                              rows, state.terminalColumns, state.terminalRows);
+  if (length > state.terminalColumns) length = std::snprintf(text, sizeof text, "need 80x%d", rows);
   length = std::min(length, state.terminalColumns);
   AppendCursorMove(state, state.terminalRows, 1, out);
   for (int i = 0; i < length; ++i) {

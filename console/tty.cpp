@@ -285,6 +285,21 @@ bool DirectColorClaimed() {
          DescriptionString("RGB") != nullptr;
 }
 
+// The presenter sends xterm's forms of the line and character editing
+// capabilities: only where the description names those very forms, or
+// names none and the terminal calls itself an xterm.
+bool Offers(const char* capName, const char* xtermForm, bool xtermLike) {
+  const char* form = DescriptionString(capName);
+  return form != nullptr ? std::strcmp(form, xtermForm) == 0 : xtermLike;
+}
+
+void ReadEditingAbilities(bool xtermLike) {
+  PresenterState& presenter = terminal.presenter;
+  presenter.editCharacters = Offers("ich", "\x1b[%p1%d@", xtermLike) && Offers("dch", "\x1b[%p1%dP", xtermLike);
+  presenter.editLines = Offers("il", "\x1b[%p1%dL", xtermLike) && Offers("dl", "\x1b[%p1%dM", xtermLike);
+  presenter.eraseInPen = DescriptionFlag("bce") && Offers("el", "\x1b[K", xtermLike);
+}
+
 // Without a description the terminal is taken for a plain xterm: its
 // 8 colours and its key forms, which the decoder always knows. A terminal
 // described as unable to place its cursor cannot show the screen at all.
@@ -304,6 +319,7 @@ void DescribeTerminal() {
     mode = ColorMode::kIndexed;
   }
   terminal.presenter.colorMode = mode;
+  ReadEditingAbilities(name == nullptr || std::strncmp(name, "xterm", 5) == 0);
   AddDescriptionKeys(terminal.decoder, DescriptionString);
 }
 
