@@ -146,10 +146,11 @@ int MismatchesAfterShift(const uint16_t* shownRow, const uint16_t* wanted, int f
 // A line whose cells moved right or left by a few columns (typing, Backspace
 // and Del in insert mode) is shifted by the terminal itself, for a few
 // bytes, and only the cells it opens are sent. Inserting pushes cells past
-// the last column, so only a terminal exactly 80 wide takes it.
+// the last column and deleting opens cells at the terminal's right edge in
+// the pen's colours, so only a terminal exactly 80 wide takes it.
 void ShiftRowIfCheaper(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, PresenterState& state,
                        std::string& out) {
-  if (!state.editCharacters) return;
+  if (!state.editCharacters || state.terminalColumns != kColumns) return;
   int first = 0;
   while (first < kColumns && wanted[first] == shownRow[first]) ++first;
   if (first >= kColumns || shownRow[first] == kUnknownCell) return;
@@ -157,7 +158,6 @@ void ShiftRowIfCheaper(const uint16_t* wanted, uint16_t* shownRow, int terminalR
   int bestCount = 0, bestMismatches = before - kMinShiftSaving;
   for (int count = 1; count <= kMaxShift; ++count) {
     for (int signedCount : {count, -count}) {
-      if (signedCount > 0 && state.terminalColumns != kColumns) continue;
       int mismatches = MismatchesAfterShift(shownRow, wanted, first, signedCount);
       if (mismatches < bestMismatches) {
         bestMismatches = mismatches;
@@ -365,6 +365,12 @@ void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
 // resetting the region both send the cursor home.
 void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out) {
   int rows = std::abs(scroll.shift);
+  // The lines that come in are blank in the pen's background on many
+  // terminals; right of the screen they must stay in the default one.
+  if (state.terminalColumns > kColumns && (state.penForeground >= 0 || state.penBackground >= 0)) {
+    out.append("\x1b[0m");
+    state.penForeground = state.penBackground = -1;
+  }
   if (state.editLines && scroll.bottom == state.terminalRows) {
     AppendCursorMove(state, scroll.top, 1, out);
     out.append("\x1b[");

@@ -445,8 +445,20 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Shifts, PresenterShiftTest, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Insert and delete character sequences (CSI n @, CSI n P) in the bytes.
+int CountCharacterShifts(const std::string& out) {
+  int shifts = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+    shifts += end < out.size() && (out[end] == '@' || out[end] == 'P');
+  }
+  return shifts;
+}
+
 // Random shifts, left and right, of random rows, mixed with typed cells and
-// cursor moves: after every frame the emulator shows exactly the screen.
+// cursor moves: after every frame the emulator shows exactly the screen,
+// and nothing right of it on a wider terminal.
 TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
   for (int columns : {80, 100}) {
     SCOPED_TRACE(columns);
@@ -469,7 +481,7 @@ TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
       int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
       out.clear();
       PresentFrame(screen, 25, cursorX, cursorY, state, out);
-      shifts += out.find('@') != std::string::npos || out.find("P") != std::string::npos;
+      shifts += CountCharacterShifts(out);
       emulator.Feed(out);
       ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
       for (int c = 81; c <= columns; ++c) {
@@ -480,7 +492,9 @@ TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
       ASSERT_EQ(emulator.Cursor().row + 1, cursorY) << "step " << step;
       ASSERT_EQ(emulator.Cursor().col + 1, cursorX) << "step " << step;
     }
-    EXPECT_GT(shifts, 100) << "the terminal shifted lines";
+    // A wider terminal would show what is pushed past column 80.
+    if (columns == 80) EXPECT_GT(shifts, 100) << "the terminal shifted lines";
+    else EXPECT_EQ(shifts, 0);
   }
 }
 
