@@ -307,8 +307,11 @@ Scroll ChooseScroll(const RowHashes& rows, int viewRows) {
 }
 
 // Most frames change a row or two; those are told apart by a plain
-// comparison before any row is hashed.
+// comparison before any row is hashed. Where the terminal deletes and
+// inserts lines, a scroll costs a few bytes and one row put right pays.
 Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
+  bool linesMove = state.editLines && viewRows == state.terminalRows;
+  int minRows = linesMove ? 1 : kMinScrolledRows;
   uint16_t wanted[kMaxCells];
   bool changed[kMaxRows + 1];
   int changedRows = 0;
@@ -321,7 +324,7 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
     changed[row] = !std::equal(wantedRow, wantedRow + kColumns, state.shown + (row - 1) * kColumns);
     changedRows += changed[row];
   }
-  if (changedRows < kMinScrolledRows) return Scroll{};
+  if (changedRows < minRows) return Scroll{};
   RowHashes rows;
   for (int row = 1; row <= viewRows; ++row) {
     const uint16_t* wantedRow = wanted + (row - 1) * kColumns;
@@ -331,27 +334,38 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
   }
   Scroll scroll = ChooseScroll(rows, viewRows);
   // Each row index costs two bytes; a row put right saves far more.
-  if (scroll.score < kMinScrolledRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
+  if (scroll.score < minRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
   // Moving the rows below too (blank ones, usually) lets the terminal
   // delete or insert lines instead of setting a region, which is worth a
   // row put wrong.
-  if (state.editLines && viewRows == state.terminalRows && scroll.bottom < viewRows) {
+  if (linesMove && scroll.bottom < viewRows) {
     Scroll toBottom = scroll;
     toBottom.bottom = viewRows;
     toBottom.score = ScoreScroll(rows, toBottom);
     if (toBottom.score >= scroll.score - 1) return toBottom;
   }
+  if (scroll.bottom < viewRows && scroll.score < kMinScrolledRows) return Scroll{};
   return scroll;
 }
 
-void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
+// Whether a screen row shows nothing but this blank.
+bool IsBlankRow(const uint8_t* screen, int row, uint16_t blank, const PresenterState& state) {
+  const uint8_t* cells = screen + ScreenOffset(1, row);
+  for (int c = 0; c < kColumns; ++c) {
+    if (VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible) != blank) return false;
+  }
+  return true;
+}
+
+// The rows the scroll opens show `opened`.
+void ShiftShownRows(const Scroll& scroll, PresenterState& state, uint16_t opened = kUnknownCell) {
   uint16_t moved[kMaxCells];
   std::copy(std::begin(state.shown), std::end(state.shown), moved);
   for (int row = scroll.top; row <= scroll.bottom; ++row) {
     uint16_t* target = state.shown + (row - 1) * kColumns;
     int source = SourceRow(scroll, row);
     if (source == 0) {
-      std::fill(target, target + kColumns, kUnknownCell);
+      std::fill(target, target + kColumns, opened);
     } else {
       std::copy_n(moved + (source - 1) * kColumns, kColumns, target);
     }
@@ -363,7 +377,7 @@ void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
 // region, then index (ESC D) at its bottom or reverse index (ESC M) at its
 // top once per row: forms every terminal we draw on knows. Setting and
 // resetting the region both send the cursor home.
-void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out) {
+void AppendScroll(const uint8_t* screen, const Scroll& scroll, PresenterState& state, std::string& out) {
   int rows = std::abs(scroll.shift);
   // The lines that come in are blank in the pen's background on many
   // terminals; right of the screen they must stay in the default one.
@@ -372,11 +386,17 @@ void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out)
     state.penForeground = state.penBackground = -1;
   }
   if (state.editLines && scroll.bottom == state.terminalRows) {
+    // The lines that come in are blank in the pen's colours: in the colours
+    // of the blank they should show, they need nothing more.
+    int opened = scroll.shift > 0 ? scroll.bottom : scroll.top;
+    uint16_t blank = VisibleCell(' ', screen[ScreenOffset(kColumns, opened) + 1], state.blinkVisible);
+    bool fillsBlank = state.eraseInPen && IsBlankRow(screen, opened, blank, state);
+    if (fillsBlank) AppendPen(state, static_cast<uint8_t>(blank >> 8), out);
     AppendCursorMove(state, scroll.top, 1, out);
     out.append("\x1b[");
     if (rows > 1) AppendNumber(rows, out);
     out.push_back(scroll.shift > 0 ? 'M' : 'L');
-    ShiftShownRows(scroll, state);
+    ShiftShownRows(scroll, state, fillsBlank ? blank : kUnknownCell);
     return;
   }
   out.append("\x1b[");
@@ -435,7 +455,7 @@ void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
     ForgetShownCells(state);
   } else if (!layout.notice && layout.columns == kColumns && layout.viewRows == rows) {
     Scroll scroll = FindScroll(screen, layout.viewRows, state);
-    if (scroll.shift != 0) AppendScroll(scroll, state, out);
+    if (scroll.shift != 0) AppendScroll(screen, scroll, state, out);
   }
   state.viewTop = layout.viewTop;
   state.shownRows = layout.viewRows;

@@ -502,31 +502,37 @@ TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
 // the rows reach the terminal's last row.
 TEST(PresenterShiftTest, AOneLineScrollIsALineDeletedOrInserted) {
   for (int shift : {1, -1}) {
-    SCOPED_TRACE(shift);
-    Emulator emulator(25, 80);
-    PresenterState state = NewEditingPresenter();
-    uint8_t screen[kScreenBytes];
-    FillScreen(screen, ' ', 7);
-    std::mt19937 random(7);
-    uint8_t lines[30][160];
-    for (int line = 0; line < 30; ++line) {
-      PutTextRow(screen, 2, 50, random);
-      std::memcpy(lines[line], screen + ScreenOffset(1, 2), 160);
+    for (bool blankComesIn : {false, true}) {
+      SCOPED_TRACE(std::to_string(shift) + (blankComesIn ? ", a blank line comes in" : ", a text line comes in"));
+      Emulator emulator(25, 80);
+      PresenterState state = NewEditingPresenter();
+      uint8_t screen[kScreenBytes];
+      FillScreen(screen, ' ', 7);
+      std::mt19937 random(7);
+      uint8_t lines[30][160];
+      for (int line = 0; line < 30; ++line) {
+        PutTextRow(screen, 2, 50, random);
+        std::memcpy(lines[line], screen + ScreenOffset(1, 2), 160);
+      }
+      if (blankComesIn) {
+        PutTextRow(screen, 2, 0, random);
+        std::memcpy(lines[shift > 0 ? 26 : 1], screen + ScreenOffset(1, 2), 160);
+      }
+      auto showFrom = [&](int top) {
+        for (int row = 2; row <= 25; ++row) std::memcpy(screen + ScreenOffset(1, row), lines[top + row - 2], 160);
+      };
+      showFrom(2);
+      std::string out;
+      PresentFrame(screen, 25, 1, 25, state, out);
+      emulator.Feed(out);
+      showFrom(2 + shift);
+      out.clear();
+      PresentFrame(screen, 25, 1, shift > 0 ? 25 : 2, state, out);
+      emulator.Feed(out);
+      EXPECT_NE(out.find(shift > 0 ? "\x1b[M" : "\x1b[L"), std::string::npos) << out;
+      EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "no scrolling region";
+      EXPECT_LT(out.size(), blankComesIn ? 40u : 250u) << "the moved rows are not sent again";
+      EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
     }
-    auto showFrom = [&](int top) {
-      for (int row = 2; row <= 25; ++row) std::memcpy(screen + ScreenOffset(1, row), lines[top + row - 2], 160);
-    };
-    showFrom(2);
-    std::string out;
-    PresentFrame(screen, 25, 1, 25, state, out);
-    emulator.Feed(out);
-    showFrom(2 + shift);
-    out.clear();
-    PresentFrame(screen, 25, 1, shift > 0 ? 25 : 2, state, out);
-    emulator.Feed(out);
-    EXPECT_NE(out.find(shift > 0 ? "\x1b[M" : "\x1b[L"), std::string::npos) << out;
-    EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "no scrolling region";
-    EXPECT_LT(out.size(), 250u) << "the moved rows are not sent again";
-    EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
   }
 }
