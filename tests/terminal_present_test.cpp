@@ -536,3 +536,42 @@ TEST(PresenterShiftTest, AOneLineScrollIsALineDeletedOrInserted) {
     }
   }
 }
+
+// ---- The too-small notice ----
+
+struct NoticeCase {
+  const char* name;
+  int columns;
+  int rows;         // the screen's: 25 or 50
+  const char* text; // what the terminal's last row starts with
+};
+
+const NoticeCase kNoticeCases[] = {
+    {"LongWhereItFits", 60, 25, " Vellumark needs a terminal of 80x25; this one is 60x20 "},
+    {"ShortWhereTheLongDoesNot", 20, 25, "need 80x25"},
+    {"ShortForFiftyRows", 20, 50, "need 80x50"},
+    {"ShortJustFitting", 10, 25, "need 80x25"},
+    {"ShortCutWhereEvenThatDoesNotFit", 6, 25, "need 8"},
+};
+
+void PrintTo(const NoticeCase& test, std::ostream* os) { *os << test.name; }
+
+class PresenterNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(PresenterNoticeTest, TheNoticeFitsTheTerminalsWidth) {
+  const NoticeCase& test = GetParam();
+  Emulator emulator(20, test.columns);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, test.columns, 20);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, '.', 7);
+  std::string out;
+  PresentFrame(screen, test.rows, 1, 2, state, out);
+  emulator.Feed(out);
+  std::string expected = test.text;
+  EXPECT_EQ(emulator.RowText(20).substr(0, expected.size()), expected);
+  EXPECT_EQ(emulator.RowText(19), std::string(static_cast<size_t>(test.columns), '.')) << "nothing wrapped";
+  EXPECT_EQ(emulator.Cursor().row + 1, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PresenterNoticeTest, ::testing::ValuesIn(kNoticeCases),
+                         [](const auto& info) { return std::string(info.param.name); });

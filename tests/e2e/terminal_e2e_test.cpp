@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pty_fixture.h"
@@ -187,6 +190,39 @@ TEST(TerminalRefusal, StandardInputThatIsNotATerminalIsRefusedWithOneLine) {
   ASSERT_FALSE(error.empty());
   EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
   EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
+}
+
+// A terminal that cannot place its cursor cannot show the screen: refused
+// with one line and exit code 1, before a single escape sequence or mode
+// change. TERM=dumb, and a description of our own that lacks cup.
+TEST_F(TerminalEndToEnd, ATerminalThatCannotMoveItsCursorIsRefused) {
+  char directory[] = "/tmp/vellumark-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string source = std::string(directory) + "/nocup.src";
+  std::ofstream(source) << "vellumark-nocup|a terminal without cursor addressing,\n"
+                           "\tam, cols#80, lines#25, colors#256, bel=^G, clear=\\E[H\\E[2J, cr=\\r,\n";
+  std::string compile = "tic -o " + std::string(directory) + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic";
+  const struct {
+    const char* term;
+    std::string terminfo;
+  } terminals[] = {{"dumb", ""}, {"vellumark-nocup", directory}};
+  for (const auto& terminal : terminals) {
+    SCOPED_TRACE(terminal.term);
+    PtyOptions options;
+    options.term = terminal.term;
+    if (!terminal.terminfo.empty()) options.environment.push_back("TERMINFO=" + terminal.terminfo);
+    ASSERT_TRUE(StartOnPty(session, options));
+    ExpectEndedWith(1);
+    EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
+    ASSERT_FALSE(session.output.empty());
+    EXPECT_EQ(session.output.find('\n'), session.output.size() - 1) << "one line: " << session.output;
+    EXPECT_NE(session.output.find("cursor"), std::string::npos) << session.output;
+    ExpectModesRestored();
+    EndPtySession(session);
+    session = PtySession{};
+  }
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
