@@ -102,9 +102,9 @@ struct KeyString {
 struct KeyDecoder {
   uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
+  bool linuxConsole = false;         // TERM=linux: the console's own function keys
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
   int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front began
-  bool linuxConsole = false;
 };
 
 // Adds the key strings of a terminal description: lookup(capability name)
@@ -120,7 +120,7 @@ struct TerminalReport {
   int synchronizedUpdates = -1;  // -1 no answer, 0 no, 1 yes
   int colors = -1;               // -1 no answer
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
-  int kittyKeyboard = -1;
+  int kittyKeyboard = -1;        // -1 no answer, else the keyboard protocol's flags
 };
 
 // Reads one kReport sequence into report.
