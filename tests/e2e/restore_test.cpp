@@ -141,6 +141,28 @@ TEST_F(TerminalRestore, KittysLockBitsAreNoModifiers) {
   ExpectEndedWith(0);
 }
 
+// ---- kitty's keyboard flags ----
+
+constexpr char kKittyQuestion[] = "\x1b[?u";
+constexpr char kKittyPush[] = "\x1b[>1u";
+constexpr char kKittyPop[] = "\x1b[<u";
+
+// Asked at start (not on the Linux console); without an answer nothing is
+// pushed, so nothing is popped.
+TEST_F(TerminalRestore, KittysKeyboardFlagsAreAskedForAndLeftAloneWithoutAnAnswer) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    Restart(options);
+    EXPECT_EQ(session.output.find(kKittyQuestion) != std::string::npos, std::string(term) != "linux");
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+    EXPECT_EQ(session.output.find(kKittyPush), std::string::npos);
+    EXPECT_EQ(session.output.find(kKittyPop), std::string::npos);
+  }
+}
+
 // ---- Job control ----
 
 struct StopCase {
