@@ -143,6 +143,31 @@ TEST_F(TerminalEndToEnd, WithoutTermTheXtermFormsStillWork) {
   ExpectModesRestoredAndScreenKept();
 }
 
+// COLORTERM names direct colour in any case; the exact VGA values are sent.
+TEST_F(TerminalEndToEnd, ColortermInAnyCaseGivesTheExactVgaColours) {
+  const struct {
+    const char* value;
+    bool direct;
+  } values[] = {{"truecolor", true}, {"TRUECOLOR", true}, {"TrueColor", true}, {"24BIT", true}, {"yes", false}};
+  for (const auto& value : values) {
+    SCOPED_TRACE(value.value);
+    PtyOptions options;
+    options.environment.push_back(std::string("COLORTERM=") + value.value);
+    Start(options);
+    VTermScreenCell cell = ScreenCell(session, 3, 1);
+    EXPECT_EQ(VTERM_COLOR_IS_RGB(&cell.fg), value.direct);
+    if (value.direct) {
+      EXPECT_EQ(cell.fg.rgb.red, 0xAA);  // light grey
+      EXPECT_EQ(cell.fg.rgb.green, 0xAA);
+      EXPECT_EQ(cell.fg.rgb.blue, 0xAA);
+    }
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+    EndPtySession(session);
+    session = PtySession{};
+  }
+}
+
 // TERM=xterm promises 8 colours; the terminal's answer to the question
 // about its colours upgrades the screen, and the answer is never typed.
 TEST_F(TerminalEndToEnd, AnAnswerOfMoreColoursRedrawsTheScreenInThem) {
