@@ -121,7 +121,7 @@ TEST_F(TerminalRestore, KeysTypedAfterTheQuitKeyAreNotLeftForTheShell) {
   Start();
   StopTerminalOutput(session, true);
   SendToPty(session, "\x18");
-  usleep(100 * 1000);
+  usleep(50 * 1000);  // read by now, and the program waits to write its last bytes
   SendToPty(session, "rm -rf typed-ahead\r");
   usleep(100 * 1000);
   StopTerminalOutput(session, false);
