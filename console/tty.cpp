@@ -188,7 +188,8 @@ void DefaultSignal(int signalNumber) {
 }
 
 // A stack of their own, so that a crash from a stack overflow still puts
-// the terminal back.
+// the terminal back. A signal we were started with ignored ends nothing and
+// stays ignored.
 void CatchFatalSignals() {
   static char alternateStack[64 * 1024];
   stack_t stack{};
@@ -196,6 +197,8 @@ void CatchFatalSignals() {
   stack.ss_size = sizeof alternateStack;
   sigaltstack(&stack, nullptr);
   for (int signalNumber : kFatalSignals) {
+    struct sigaction inherited{};
+    if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
     struct sigaction action{};
     action.sa_handler = OnFatalSignal;
     sigemptyset(&action.sa_mask);
