@@ -163,6 +163,39 @@ TEST_F(TerminalRestore, KittysKeyboardFlagsAreAskedForAndLeftAloneWithoutAnAnswe
   }
 }
 
+// The terminal answers: flag 1 is pushed, popped around a suspend and
+// pushed again, and popped on the way out. Disabled until the key decoder
+// reads kitty's answer (CSI ? flags u) into TerminalReport::kittyKeyboard.
+TEST_F(TerminalRestore, DISABLED_KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
+  PtyOptions options;
+  options.jobControl = true;
+  Start(options);
+  SendToPty(session, "\x1b[?0u");
+  WaitForQuiet(session, 150, 3000);
+  size_t pushed = session.output.find(kKittyPush);
+  ASSERT_NE(pushed, std::string::npos) << "pushed on the answer";
+  EXPECT_EQ(session.output.find(kKittyPop), std::string::npos);
+  SendToPty(session, "\x1b[27u");  // Esc, as kitty sends it now: a key of its own
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_FALSE(WaitForExit(session, 50)) << "still running";
+
+  size_t beforeStop = session.output.size();
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  EXPECT_NE(session.output.find(kKittyPop, beforeStop), std::string::npos) << "popped for the shell";
+  size_t beforeContinue = session.output.size();
+  TakeTerminalFromJob(session);
+  BringJobToForeground(session);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_NE(session.output.find(kKittyPush, beforeContinue), std::string::npos) << "pushed again";
+
+  size_t beforeQuit = session.output.size();
+  SendToPty(session, "\x1b[120;5u");  // Ctrl+X in kitty's form
+  ExpectEndedWith(0);
+  EXPECT_NE(session.output.find(kKittyPop, beforeQuit), std::string::npos) << "popped at the end";
+  ExpectModesRestored();
+}
+
 // ---- Job control ----
 
 struct StopCase {
