@@ -120,7 +120,7 @@ void PresentFullScreenChange(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
   std::string out;
-  StartPresenter(presenter, out);
+  StartPresenter(presenter, out, state.range(0) != 0);
   size_t bytes = 0;
   uint8_t seed = 0;
   for (auto _ : state) {
@@ -132,7 +132,7 @@ void PresentFullScreenChange(benchmark::State& state) {
   }
   CountBytesPer(state, "bytes_per_frame", bytes);
 }
-BENCHMARK(PresentFullScreenChange);
+BENCHMARK(PresentFullScreenChange)->ArgName("editing")->Arg(0)->Arg(1);
 
 // The window scrolled by one line, as Down on the last row does: rows 2 to
 // 25 move up and a new row comes in at the bottom.

@@ -156,8 +156,12 @@ void ShiftRowIfCheaper(const uint16_t* wanted, uint16_t* shownRow, int terminalR
   if (first >= kColumns || shownRow[first] == kUnknownCell) return;
   int before = MismatchesAfterShift(shownRow, wanted, first, 0);
   int bestCount = 0, bestMismatches = before - kMinShiftSaving;
-  for (int count = 1; count <= kMaxShift; ++count) {
+  for (int count = 1; count <= kMaxShift && first + count < kColumns; ++count) {
     for (int signedCount : {count, -count}) {
+      // In a shift the first cell that differs is found again `count` away.
+      bool aligned = signedCount > 0 ? wanted[first + count] == shownRow[first]
+                                     : wanted[first] == shownRow[first + count];
+      if (!aligned) continue;
       int mismatches = MismatchesAfterShift(shownRow, wanted, first, signedCount);
       if (mismatches < bestMismatches) {
         bestMismatches = mismatches;
