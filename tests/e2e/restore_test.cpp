@@ -275,6 +275,34 @@ TEST_F(JobControl, CtrlZIsAKey) {
   ExpectEndedWith(0);
 }
 
+// Stopped in the middle of the chooser's slide: continued, the slide goes
+// on over a screen drawn anew, and the chooser closes on what was there.
+TEST_F(JobControl, StoppedWhileTheChooserSlidesItCarriesOnWhole) {
+  PtyOptions options;
+  options.jobControl = true;
+  Start(options);
+  std::string before = ScreenText(session);
+  SendToPty(session, "\x1b" "a");
+  PumpPty(session, 100);
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  ExpectModesRestored();
+  const char shellLines[] = "\x1b[H\x1b[2J$ ";
+  vterm_input_write(session.vt, shellLines, sizeof shellLines - 1);
+  TakeTerminalFromJob(session);
+  BringJobToForeground(session);
+  ASSERT_TRUE(WaitForScreenText(session, "choose foreground color", 3000)) << ScreenText(session);
+  WaitForQuiet(session, 150, 3000);
+  SendToPty(session, "\r");
+  ASSERT_TRUE(WaitForScreenText(session, "choose background color", 3000)) << ScreenText(session);
+  SendToPty(session, "\r");
+  WaitForQuiet(session, 300, 5000);
+  EXPECT_EQ(ScreenText(session), before);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  ExpectModesRestored();
+}
+
 // Started in the background, the program waits, stopped (not spinning),
 // until the shell gives it the terminal; only then does it draw.
 TEST_F(JobControl, StartedInTheBackgroundItWaitsForTheForegroundWithoutDrawing) {
