@@ -452,9 +452,8 @@ Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, Key
   if (shape.begun || bytes.size() >= kMaxSequenceBytes) {
     decoder.tail = shape.tail;
     decoder.tailBytes = shape.tailBytes;
-    // A string that ended on ESC may yet end with its backslash: the ESC
-    // stays to be read with what follows it.
-    if (shape.tail == SequenceTail::kString && bytes.back() == kEsc) return DropFound(bytes.size() - 1);
+    // A string that stopped on ESC may yet end with its backslash.
+    if (shape.tail == SequenceTail::kString && bytes.back() == kEsc) decoder.tail = SequenceTail::kStringEnd;
     return DropFound(bytes.size());
   }
   if (bytes[0] != kEsc) return DropFound(bytes.size());
@@ -465,8 +464,7 @@ Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, Key
 
 // The late bytes of a sequence that was dropped unfinished are dropped as
 // they come; the first byte that cannot belong to it ends the tail.
-// Returns how many bytes at the front are the tail's (0: it has ended, or
-// an ESC at the front may begin the string terminator).
+// Returns how many bytes at the front are the tail's (0: it has ended).
 size_t DropTail(std::span<const uint8_t> bytes, KeyDecoder& decoder) {
   size_t i = 0;
   switch (decoder.tail) {
@@ -490,11 +488,18 @@ size_t DropTail(std::span<const uint8_t> bytes, KeyDecoder& decoder) {
       if (i == bytes.size()) return i;
       if (bytes[i] == kBel) {
         ++i;
-      } else if (bytes[i] == kEsc) {
-        if (i > 0) return i;  // the ESC is looked at on its own next
-        if (bytes.size() == 1) return 0;  // it waits, the tail kept, for what follows
-        if (bytes[1] == '\\') i = 2;
+      } else if (bytes[i] == kEsc && i + 1 == bytes.size()) {
+        // An ESC alone is taken for the terminator's, whose backslash may
+        // come later; in the middle of a broken string it cannot be told
+        // from the Esc key, and a key is lost rather than a string typed.
+        decoder.tail = SequenceTail::kStringEnd;
+        return i + 1;
+      } else if (bytes[i] == kEsc && bytes[i + 1] == '\\') {
+        i += 2;
       }
+      break;
+    case SequenceTail::kStringEnd:
+      if (bytes[0] == '\\') i = 1;
       break;
   }
   decoder.tail = SequenceTail::kNone;
@@ -552,8 +557,6 @@ DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDec
     int64_t deadline = Deadline(bytes.size(), shape.begun, nowMs, decoder);
     if (nowMs < deadline && bytes.size() < kMaxSequenceBytes) return {DecodeKind::kNeedMore, 0, {}, deadline};
     found = ResolveTimedOut(bytes, shape, decoder);
-  } else if (decoder.tail == SequenceTail::kString) {
-    decoder.tail = SequenceTail::kNone;  // the ESC that waited was no terminator
   }
   ForgetPending(decoder);
   return Finish(found);

@@ -117,6 +117,7 @@ enum class SequenceTail : uint8_t {
   kFinal,   // one final byte (SS3 after its modifier digit, the Linux console's CSI [)
   kBytes,   // tailBytes more bytes (a mouse report's)
   kString,  // up to BEL or ESC \ (OSC, DCS, APC, PM, SOS)
+  kStringEnd,  // the backslash that would end a string's terminator
 };
 
 struct KeyDecoder {
