@@ -114,6 +114,7 @@ bool IsStringByte(uint8_t byte) { return byte >= 0x20; }
 
 enum class Form : uint8_t {
   kAlt,        // ESC and one byte that begins nothing longer: Alt and that key
+  kEscKey,     // an ESC before an ESC that begins a string: Esc by itself
   kAltPrefix,  // ESC and a whole CSI or SS3 sequence: Alt and its key
   kCsi,
   kMouse,      // X10 mouse report: CSI M and three bytes
@@ -206,9 +207,12 @@ Sequence ScanString(std::span<const uint8_t> bytes) {
 Sequence ScanEscape(std::span<const uint8_t> bytes);
 
 // ESC ESC and a sequence is Alt with that sequence's key (rxvt, and xterm
-// without its modifier forms); ESC ESC and anything else is Alt+Esc.
+// without its modifier forms); ESC ESC and anything else is Alt+Esc. A
+// string (an answer, say) is no key to hold Alt with: the ESC before it is
+// Esc, and the string is read by itself.
 Sequence ScanAltPrefix(std::span<const uint8_t> bytes) {
   if (bytes.size() < 3) return Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
+  if (IsStringIntroducer(bytes[2])) return Complete(Form::kEscKey, 1);
   if (bytes[2] != '[' && bytes[2] != 'O') return AltWithByte();
   Sequence inner = ScanEscape(bytes.subspan(1));
   return {Form::kAltPrefix, inner.extent, inner.length + 1, inner.begun, inner.tail, inner.tailBytes};
@@ -398,6 +402,7 @@ Found InterpretSequence(std::span<const uint8_t> sequence, const Sequence& shape
     case Form::kAlt:
       // ESC and a whole character beyond ASCII: Alt with it has no code.
       return sequence.size() == 2 ? AltKey(sequence[1], decoder) : DropFound(sequence.size());
+    case Form::kEscKey: return KeyFound(1, PcKey::kEsc, 0);
     case Form::kAltPrefix: {
       Sequence inner;
       return WithAlt(DecodeEscape(sequence.subspan(1), decoder, inner), sequence.size());
@@ -459,6 +464,8 @@ Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, Key
   if (bytes[0] != kEsc) return DropFound(bytes.size());
   if (bytes.size() == 1) return KeyFound(1, PcKey::kEsc, 0);
   if (bytes[1] >= 0x80) return DropFound(bytes.size());
+  // ESC ESC [ is Alt with Alt+[, which is Alt+[.
+  if (bytes[1] == kEsc && bytes.size() == 3) return WithAlt(AltKey(bytes[2], decoder), 3);
   return AltKey(bytes[1], decoder);
 }
 
