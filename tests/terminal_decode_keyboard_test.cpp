@@ -210,10 +210,13 @@ TEST_P(LinuxConsoleTest, GivesThePcCodeOfTheKeyPressed) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, LinuxConsoleTest, ::testing::ValuesIn(kLinuxConsoleForms), CaseName);
 
-TEST(LinuxConsoleKeysTest, ElsewhereEscTabIsAltTab) {
-  KeyDecoder decoder;
-  DecodeResult r = DecodeAlone("\x1b\t", decoder);
-  EXPECT_EQ(r.key.scanCode, 165);
+// Without a description to say so, too: the console's key map is fixed.
+TEST(LinuxConsoleKeysTest, EscTabIsShiftTabOnTheConsoleAndAltTabElsewhere) {
+  KeyDecoder console;
+  console.linuxConsole = true;
+  EXPECT_EQ(DecodeAlone("\x1b\t", console).key.scanCode, 15);
+  KeyDecoder elsewhere;
+  EXPECT_EQ(DecodeAlone("\x1b\t", elsewhere).key.scanCode, 165);
 }
 
 // ---- Terminfo ----
