@@ -1,7 +1,8 @@
 // The terminal's keys as data: which bytes, letters and numbers of the
 // terminal forms name which key of the PC keyboard. The code each key gives
 // comes from the one PC keyboard table (console/keymap.h); the decoder only
-// parses. Everything a reader would check against terminal.md lives here.
+// parses. Everything a reader would check against a chart of the keys
+// lives here.
 #include "console/terminal.h"
 
 namespace {
