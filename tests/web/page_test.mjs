@@ -1,0 +1,242 @@
+// The page in Debian's Chromium, headless, driven through its DevTools
+// protocol: the start-up picture read back from the canvas against the
+// reference DrawPicture made on the host, keys typed through the protocol's
+// key events reaching the editor, the slide's pace, the 50-row mode, every
+// way out and the page's "leave page?" question.
+//
+//   node page_test.mjs --chromium PATH --page index.html --reference startup.rgba [--only NAME]
+import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {parseArgs} from 'node:util';
+
+import {launchChromium, openPage, picture, screenText, sleep, waitForQuiet, pressChord} from './page_driver.mjs';
+
+const {values: options} = parseArgs({options: {
+  chromium: {type: 'string'}, page: {type: 'string'}, reference: {type: 'string'}, only: {type: 'string'},
+}});
+
+const kPictureBytes = 720 * 400 * 4;
+const reference = readFileSync(options.reference);
+const kPhases = ['blink shown, cursor shown', 'blink shown, cursor hidden',
+                 'blink hidden, cursor shown', 'blink hidden, cursor hidden'];
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// Which phase of the reference the canvas shows, or a description of the
+// first pixel that differs from every phase.
+function matchReference(pixels) {
+  assert(pixels.length === kPictureBytes, `the canvas holds ${pixels.length} bytes, not ${kPictureBytes}`);
+  let firstDifference = '';
+  for (let phase = 0; phase < kPhases.length; phase++) {
+    const expected = reference.subarray(phase * kPictureBytes, (phase + 1) * kPictureBytes);
+    if (expected.equals(pixels)) return {phase: kPhases[phase]};
+    if (firstDifference === '') {
+      for (let i = 0; i < kPictureBytes; i += 4) {
+        if (expected.readUInt32BE(i) !== pixels.readUInt32BE(i)) {
+          const x = (i / 4) % 720, y = Math.floor(i / 4 / 720);
+          firstDifference = `pixel (${x}, ${y}) is ${pixels.readUInt32BE(i).toString(16)}, ` +
+                            `the reference's ${expected.readUInt32BE(i).toString(16)}`;
+          break;
+        }
+      }
+    }
+  }
+  return {phase: null, firstDifference};
+}
+
+async function expectStartupPicture(page, when) {
+  const match = matchReference(await picture(page));
+  assert(match.phase !== null, `${when}: the canvas is not the start-up picture: ${match.firstDifference}`);
+}
+
+async function expectEnded(page, code) {
+  await page.waitForFunction(() => window.vellumark.phase === 'ended', {timeout: 5000});
+  const ended = await page.evaluate(() => ({
+    code: window.vellumark.exitCode, note: window.vellumark.note,
+    filter: getComputedStyle(document.getElementById('screen')).filter,
+  }));
+  assert(ended.code === code, `exit code ${ended.code}, expected ${code}`);
+  assert(new RegExp(`ended with exit code ${code}\\b.*Reload the page`).test(ended.note),
+         `the ending line says "${ended.note}"`);
+  assert(/brightness/.test(ended.filter), `the last picture is not dimmed (filter: ${ended.filter})`);
+}
+
+// Frames waited from the key to the last of a run of frame waits, and how long it took.
+async function measureSlide(page, press) {
+  const before = await page.evaluate(() => ({frames: window.vellumark.stats.frameWaits, at: performance.now()}));
+  await press();
+  const after = await waitForQuiet(page, () => window.vellumark.stats.frameWaits, 400);
+  const last = await page.evaluate(() => window.vellumark.stats.lastFrameMs);
+  return {frames: after - before.frames, seconds: (last - before.at) / 1000};
+}
+
+function expectVgaPace(slide, what) {
+  assert(slide.frames >= 40, `${what} waited ${slide.frames} frames`);
+  const expected = slide.frames / 70;
+  assert(Math.abs(slide.seconds - expected) < expected * 0.25 + 0.05,
+         `${what}: ${slide.frames} frames took ${slide.seconds.toFixed(3)} s, at 70 Hz ${expected.toFixed(3)} s`);
+}
+
+const cases = {
+  async startupPictureIsTheReference(browser) {
+    const page = await openPage(browser, options.page);
+    await expectStartupPicture(page, 'at start-up');
+    const layout = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const style = getComputedStyle(canvas);
+      return {rendering: style.imageRendering, width: canvas.getBoundingClientRect().width * devicePixelRatio,
+              focused: document.activeElement && document.activeElement.id,
+              drawings: window.vellumark.drawingsChanged()};
+    });
+    assert(layout.rendering === 'pixelated', `image-rendering is ${layout.rendering}`);
+    assert(layout.width % 720 === 0, `the canvas is ${layout.width} device pixels wide, not a whole multiple of 720`);
+    assert(layout.focused === 'keys', `the keyboard is not focused at load (${layout.focused})`);
+    assert(layout.drawings === false, 'the intro alone counts as a drawing');
+    return `matched, ${layout.width / 720}x`;
+  },
+
+  async typingReachesTheEditor(browser) {
+    const page = await openPage(browser, options.page);
+    await page.keyboard.type('Hi!');
+    await page.keyboard.type('é┌');  // not on the US layout: sent as typed text, as an input method would
+    await page.keyboard.press('Enter');
+    await page.keyboard.type('x');
+    await sleep(100);
+    const row2 = await screenText(page, 2, 1, 5);
+    assert(row2 === 'Hi!\x82\xDA', `row 2 holds ${JSON.stringify(row2)}`);
+    const row3 = await screenText(page, 3, 1, 1);
+    assert(row3 === 'x', `row 3 holds ${JSON.stringify(row3)} after Enter`);
+    const match = matchReference(await picture(page));
+    assert(match.phase === null, 'the canvas still shows the start-up picture after typing');
+    assert(await page.evaluate(() => window.vellumark.drawingsChanged()), 'typing made no drawing');
+  },
+
+  async altKeypadTypesTheByte(browser) {
+    const page = await openPage(browser, options.page);
+    await page.keyboard.down('Alt');
+    for (const digit of ['Numpad2', 'Numpad1', 'Numpad9']) await page.keyboard.press(digit);
+    await page.keyboard.up('Alt');
+    await sleep(100);
+    const cell = await screenText(page, 2, 1, 2);
+    assert(cell === '\xDB ', `Alt, keypad 2 1 9 gave ${JSON.stringify(cell)}`);
+  },
+
+  async altF2ShowsTheSecondSet(browser) {
+    const page = await openPage(browser, options.page);
+    const before = await screenText(page, 1, 1, 80);
+    await pressChord(page, ['Alt'], 'F2');
+    await sleep(100);
+    const after = await screenText(page, 1, 1, 80);
+    assert(/set 1\s*$/.test(before) && /set 2\s*$/.test(after),
+           `the status line went from ${JSON.stringify(before)} to ${JSON.stringify(after)}`);
+  },
+
+  async altASlidesAtTheVgaPace(browser) {
+    const page = await openPage(browser, options.page);
+    const slideIn = await measureSlide(page, () => pressChord(page, ['Alt'], 'a'));
+    expectVgaPace(slideIn, 'the slide in');
+    const panel = await screenText(page, 2, 1, 80);
+    assert(!matchReference(await picture(page)).phase, `no panel on the canvas (row 2: ${JSON.stringify(panel)})`);
+    await page.keyboard.press('Enter');  // the foreground as it was
+    const slideOut = await measureSlide(page, () => page.keyboard.press('Enter'));
+    expectVgaPace(slideOut, 'the slide out');
+    await expectStartupPicture(page, 'after the chooser closed');
+    return `in: ${slideIn.frames} frames in ${slideIn.seconds.toFixed(3)} s, ` +
+           `out: ${slideOut.frames} frames in ${slideOut.seconds.toFixed(3)} s`;
+  },
+
+  async altMSwitchesTo50RowsAndBack(browser) {
+    const page = await openPage(browser, options.page);
+    await pressChord(page, ['Alt'], 'm');
+    await sleep(100);
+    const rows = await page.evaluate(() => window.vellumark.displayRows());
+    assert(rows === 50, `Alt+M shows ${rows} rows`);
+    assert(matchReference(await picture(page)).phase === null, 'the 50-row picture looks like the 25-row one');
+    await pressChord(page, ['Alt'], 'm');
+    await sleep(100);
+    assert(await page.evaluate(() => window.vellumark.displayRows()) === 25, 'the second Alt+M kept 50 rows');
+    await expectStartupPicture(page, 'back in 25 rows');
+  },
+
+  async ctrlXEndsWithTheLastPictureDimmed(browser) {
+    const page = await openPage(browser, options.page);
+    await pressChord(page, ['Control'], 'x');
+    await expectEnded(page, 0);
+    await expectStartupPicture(page, 'after the end');
+  },
+
+  async altXEnds(browser) {
+    const page = await openPage(browser, options.page);
+    await pressChord(page, ['Alt'], 'x');
+    await expectEnded(page, 0);
+  },
+
+  async ctrlBreakEndsWith255(browser) {
+    for (const key of ['c', 'Pause']) {
+      const page = await openPage(browser, options.page);
+      await pressChord(page, ['Control'], key);
+      await expectEnded(page, 255);
+      const row = await screenText(page, 2, 1, 2);
+      assert(row === '^C', `Ctrl+${key}: the cursor's row starts ${JSON.stringify(row)}, not ^C`);
+      await page.close();
+    }
+  },
+
+  async leavingWithDrawingsAsks(browser) {
+    const page = await openPage(browser, options.page);
+    const dialogs = [];
+    page.on('dialog', (dialog) => { dialogs.push(dialog.type()); dialog.dismiss(); });
+    await page.reload();
+    await page.waitForFunction(() => window.vellumark && window.vellumark.phase === 'running');
+    assert(dialogs.length === 0, 'a page with only the intro asked before reloading');
+    await page.keyboard.type('y');
+    await sleep(100);
+    await page.reload({timeout: 2000}).catch(() => {});  // dismissed: the page stays
+    assert(dialogs.length === 1 && dialogs[0] === 'beforeunload', `dialogs: ${JSON.stringify(dialogs)}`);
+    const kept = await screenText(page, 2, 1, 1);
+    assert(kept === 'y', `the drawing is gone after the dismissed reload (${JSON.stringify(kept)})`);
+    await pressChord(page, ['Control'], 'x');
+    await expectEnded(page, 0);
+    await page.reload();
+    assert(dialogs.length === 1, 'an ended editor still asked before reloading');
+  },
+
+  async idleWakesOnlyForTheCursorBlink(browser) {
+    const page = await openPage(browser, options.page);
+    const before = await page.evaluate(() => ({...window.vellumark.stats, at: performance.now()}));
+    await sleep(2000);
+    const after = await page.evaluate(() => ({...window.vellumark.stats, at: performance.now()}));
+    const seconds = (after.at - before.at) / 1000;
+    const wakeups = (after.wakeups - before.wakeups) / seconds;
+    // The cursor changes every 8 frames of 70 Hz: 8.75 phases a second.
+    assert(wakeups < 10, `${wakeups.toFixed(1)} wake-ups a second while idle`);
+    assert(wakeups > 6, `${wakeups.toFixed(1)} wake-ups a second: the cursor does not blink`);
+    return `${wakeups.toFixed(2)} wake-ups a second`;
+  },
+};
+
+const userDataDir = mkdtempSync(join(tmpdir(), 'vellumark-chromium-'));
+const browser = await launchChromium(options.chromium, userDataDir);
+let failures = 0;
+try {
+  for (const [name, run] of Object.entries(cases)) {
+    if (options.only && options.only !== name) continue;
+    const started = Date.now();
+    try {
+      const detail = await run(browser);
+      console.log(`ok   ${name} (${Date.now() - started} ms)${detail ? ': ' + detail : ''}`);
+    } catch (error) {
+      failures++;
+      console.log(`FAIL ${name}: ${error.message}`);
+    }
+    for (const page of await browser.pages()) await page.close().catch(() => {});
+  }
+} finally {
+  await browser.close();
+  rmSync(userDataDir, {recursive: true, force: true});
+}
+console.log(failures === 0 ? 'all page tests passed' : `${failures} page test(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
