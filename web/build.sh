@@ -6,7 +6,7 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
-fontgen=$3
+fontgen=$(realpath "$3")
 
 if ! command -v emcmake >/dev/null; then
   echo "make web needs Debian's emscripten: apt-get install emscripten" >&2
