@@ -4,7 +4,8 @@
 // key events reaching the editor, the slide's pace, the 50-row mode, every
 // way out and the page's "leave page?" question.
 //
-//   node page_test.mjs --chromium PATH --page index.html --reference startup.rgba [--only NAME]
+//   node page_test.mjs --chromium PATH --page index.html --references DIR [--only NAME]
+// DIR holds web_reference_picture's startup.rgba and chooser.rgba.
 import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -13,11 +14,14 @@ import {parseArgs} from 'node:util';
 import {launchChromium, openPage, picture, screenText, sleep, waitForQuiet, pressChord} from './page_driver.mjs';
 
 const {values: options} = parseArgs({options: {
-  chromium: {type: 'string'}, page: {type: 'string'}, reference: {type: 'string'}, only: {type: 'string'},
+  chromium: {type: 'string'}, page: {type: 'string'}, references: {type: 'string'}, only: {type: 'string'},
 }});
 
 const kPictureBytes = 720 * 400 * 4;
-const reference = readFileSync(options.reference);
+const references = {
+  startup: readFileSync(join(options.references, 'startup.rgba')),
+  chooser: readFileSync(join(options.references, 'chooser.rgba')),
+};
 const kPhases = ['blink shown, cursor shown', 'blink shown, cursor hidden',
                  'blink hidden, cursor shown', 'blink hidden, cursor hidden'];
 
@@ -27,7 +31,7 @@ function assert(condition, message) {
 
 // Which phase of the reference the canvas shows, or a description of the
 // first pixel that differs from every phase.
-function matchReference(pixels) {
+function matchReference(pixels, reference = references.startup) {
   assert(pixels.length === kPictureBytes, `the canvas holds ${pixels.length} bytes, not ${kPictureBytes}`);
   let firstDifference = '';
   for (let phase = 0; phase < kPhases.length; phase++) {
@@ -47,10 +51,12 @@ function matchReference(pixels) {
   return {phase: null, firstDifference};
 }
 
-async function expectStartupPicture(page, when) {
-  const match = matchReference(await picture(page));
-  assert(match.phase !== null, `${when}: the canvas is not the start-up picture: ${match.firstDifference}`);
+async function expectPicture(page, reference, when) {
+  const match = matchReference(await picture(page), reference);
+  assert(match.phase !== null, `${when}: the canvas is not the reference picture: ${match.firstDifference}`);
 }
+
+const expectStartupPicture = (page, when) => expectPicture(page, references.startup, when);
 
 async function expectEnded(page, code) {
   await page.waitForFunction(() => window.vellumark.phase === 'ended', {timeout: 5000});
@@ -138,8 +144,8 @@ const cases = {
     const page = await openPage(browser, options.page);
     const slideIn = await measureSlide(page, () => pressChord(page, ['Alt'], 'a'));
     expectVgaPace(slideIn, 'the slide in');
-    const panel = await screenText(page, 2, 1, 80);
-    assert(!matchReference(await picture(page)).phase, `no panel on the canvas (row 2: ${JSON.stringify(panel)})`);
+    // The sixteen colours on the canvas, each channel where it belongs.
+    await expectPicture(page, references.chooser, 'with the chooser open');
     await page.keyboard.press('Enter');  // the foreground as it was
     const slideOut = await measureSlide(page, () => page.keyboard.press('Enter'));
     expectVgaPace(slideOut, 'the slide out');

@@ -1,12 +1,15 @@
-// Writes the reference pictures the page's start-up picture is checked
-// against: the editor started on the headless console, its screen drawn by
-// DrawPicture here on the host, so that the page and the reference come from
-// the same font tables. Four pictures, one after the other, in the canvas's
-// byte order (R, G, B, A): blink shown or hidden, each with the cursor shown
-// or hidden, because the page may be read back in any of those phases.
+// Writes the reference pictures the page's canvas is checked against: the
+// editor run on the headless console, its screen drawn by DrawPicture here
+// on the host, so that the page and the reference come from the same font
+// tables. Two screens: the start-up screen, and the colour chooser open
+// after Alt+A (all sixteen colours, so that a channel swapped on the way to
+// the canvas shows). Each as four pictures, one after the other, in the
+// canvas's byte order (R, G, B, A): blink shown or hidden, each with the
+// cursor shown or hidden, because the page may be read back in any phase.
 //
-//   web_reference_picture OUTPUT.rgba
+//   web_reference_picture DIRECTORY   (writes startup.rgba and chooser.rgba)
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -28,23 +31,19 @@ void WriteCanvasBytes(const std::vector<uint32_t>& pixels, std::FILE* out) {
   std::fwrite(bytes.data(), 1, bytes.size(), out);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT.rgba\n", argv[0]);
-    return 2;
-  }
+// Runs the editor until the keys run out while it waits, and writes the
+// screen it left in its four phases.
+bool WritePictures(const std::string& path, const std::vector<Keystroke>& keys) {
   HeadlessReset();
-  // No keys: the run stops at the first key wait, the start-up screen drawn.
+  for (Keystroke key : keys) HeadlessQueueKey(key);
   if (HeadlessRun(RunProgram) != kScriptEnded) {
     std::fprintf(stderr, "the editor ended before it waited for a key\n");
-    return 1;
+    return false;
   }
-  std::FILE* out = std::fopen(argv[1], "wb");
+  std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
-    std::perror(argv[1]);
-    return 1;
+    std::perror(path.c_str());
+    return false;
   }
   for (bool blinkShown : {true, false}) {
     for (bool cursorShown : {true, false}) {
@@ -56,5 +55,18 @@ int main(int argc, char** argv) {
       WriteCanvasBytes(pixels, out);
     }
   }
-  return std::fclose(out) == 0 ? 0 : 1;
+  return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  std::string directory = argv[1];
+  bool written = WritePictures(directory + "/startup.rgba", {}) &&
+                 WritePictures(directory + "/chooser.rgba", {{0, kScanAltA}});
+  return written ? 0 : 1;
 }

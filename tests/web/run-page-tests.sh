@@ -25,6 +25,6 @@ fi
 bash "$source_dir/web/build.sh" "$source_dir" "$source_dir/build-web" "$fontgen"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$reference_tool" "$work/startup.rgba"
+"$reference_tool" "$work"
 node "$tests_dir/page_test.mjs" --chromium "$chromium" --page "$source_dir/build-web/index.html" \
-     --reference "$work/startup.rgba"
+     --references "$work"
