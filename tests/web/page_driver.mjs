@@ -15,10 +15,12 @@ export async function launchChromium(executablePath, userDataDir) {
   return puppeteer.launch({executablePath, headless: true, userDataDir, args});
 }
 
-export async function openPage(browser, file) {
+// The page from a file, or from an address (http://...).
+export async function openPage(browser, fileOrAddress) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => console.log(`  page error: ${error.message}`));
-  await page.goto(pathToFileURL(resolve(file)).href);
+  const address = /^https?:/.test(fileOrAddress) ? fileOrAddress : pathToFileURL(resolve(fileOrAddress)).href;
+  await page.goto(address);
   await page.waitForFunction(() => window.vellumark && window.vellumark.phase === 'running', {timeout: 10000});
   return page;
 }

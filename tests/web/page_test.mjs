@@ -7,6 +7,7 @@
 //   node page_test.mjs --chromium PATH --page index.html --references DIR [--only NAME]
 // DIR holds web_reference_picture's startup.rgba and chooser.rgba.
 import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {parseArgs} from 'node:util';
@@ -104,15 +105,57 @@ const cases = {
     return `matched, ${layout.width / 720}x`;
   },
 
+  async scalesByAWholeFactorOfDevicePixels(browser) {
+    const page = await openPage(browser, options.page);
+    const seen = [];
+    for (const [width, height, ratio, factor] of [[800, 600, 1, 1], [1600, 900, 1, 2], [1600, 900, 2, 4],
+                                                  [1000, 700, 1.5, 2], [500, 300, 1, 1]]) {
+      await page.setViewport({width, height, deviceScaleFactor: ratio});
+      await sleep(50);
+      const shown = await page.evaluate(() => {
+        const box = document.getElementById('screen').getBoundingClientRect();
+        return {width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
+                centre: box.left + box.width / 2, tab: window.innerWidth / 2};
+      });
+      assert(Math.abs(shown.width - 720 * factor) < 0.01 && Math.abs(shown.height - 400 * factor) < 0.01,
+             `${width}x${height} at ${ratio}: ${shown.width}x${shown.height} device pixels, expected ${factor}x`);
+      if (factor > 1) assert(Math.abs(shown.centre - shown.tab) < 1, `${width}x${height}: not centred`);
+      seen.push(`${width}x${height}@${ratio}: ${factor}x`);
+    }
+    return seen.join(', ');
+  },
+
+  async servedOverHttpStartsToo(browser) {
+    const html = readFileSync(options.page);
+    const server = createServer((request, response) => {
+      response.writeHead(200, {'Content-Type': 'text/html'});
+      response.end(html);
+    });
+    await new Promise((listening) => server.listen(0, '127.0.0.1', listening));
+    try {
+      const page = await openPage(browser, `http://127.0.0.1:${server.address().port}/`);
+      await expectStartupPicture(page, 'served over http');
+      await page.close();
+    } finally {
+      server.close();
+    }
+  },
+
   async typingReachesTheEditor(browser) {
     const page = await openPage(browser, options.page);
     await page.keyboard.type('Hi!');
     await page.keyboard.type('é┌');  // not on the US layout: sent as typed text, as an input method would
+    // A dead key's composition, as the protocol's input method sends it:
+    // the tilde shows while composing and only the ñ is typed.
+    const session = await page.createCDPSession();
+    await session.send('Input.imeSetComposition', {text: '~', selectionStart: 1, selectionEnd: 1});
+    await session.send('Input.insertText', {text: 'ñ'});
+    await page.keyboard.type('€');  // no code page 437 glyph: ignored
     await page.keyboard.press('Enter');
     await page.keyboard.type('x');
     await sleep(100);
-    const row2 = await screenText(page, 2, 1, 5);
-    assert(row2 === 'Hi!\x82\xDA', `row 2 holds ${JSON.stringify(row2)}`);
+    const row2 = await screenText(page, 2, 1, 7);
+    assert(row2 === 'Hi!\x82\xDA\xA4 ', `row 2 holds ${JSON.stringify(row2)}`);
     const row3 = await screenText(page, 3, 1, 1);
     assert(row3 === 'x', `row 3 holds ${JSON.stringify(row3)} after Enter`);
     const match = matchReference(await picture(page));
