@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "canvas/canvas.h"
 #include "console/console.h"
 #include "console/headless.h"
 #include "console/vga_picture.h"
@@ -43,6 +44,7 @@ bool WritePictures(const std::string& path, const std::vector<Keystroke>& keys) 
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) {
     std::perror(path.c_str());
+    ReleasePages();
     return false;
   }
   for (bool blinkShown : {true, false}) {
@@ -55,6 +57,8 @@ bool WritePictures(const std::string& path, const std::vector<Keystroke>& keys) 
       WriteCanvasBytes(pixels, out);
     }
   }
+  // The run was stopped while it waited: its page blocks are given back here.
+  ReleasePages();
   return std::fclose(out) == 0;
 }
 
