@@ -142,21 +142,26 @@ bool TypesCharacter(PcKey key) {
 
 WebKeyResult MapPadNumberKey(const WebKeyEvent& event, uint8_t pc, WebKeyboard& keyboard) {
   int digit = PadDigit(event.code);
-  if (pc & kModAlt) {
-    if (digit < 0) return kNothing;
+  if ((pc & kModAlt) && digit >= 0) {
+    if (event.modifiers & kWebRepeat) return kNothing;
     int value = keyboard.altPadValue < 0 ? 0 : keyboard.altPadValue;
     keyboard.altPadValue = (value * 10 + digit) % 256;
     return kNothing;
   }
+  keyboard.altPadValue = -1;
+  if (pc & kModAlt) return kNothing;
   if (event.character != 0) return (pc & kModCtrl) ? kNothing : Type(event.character);
   return Give(PcKeystroke(FindKey(kPadKeysByMeaning, event.key), pc));
 }
 
 }  // namespace
 
+// A glyph whose byte is a control code is dropped too, as on the terminal:
+// typing or composing an arrow glyph must not act as Ctrl-X and end the
+// editor with the drawings lost.
 int TypedCharacterByte(char32_t character) {
-  if (character < 0x20 || character == 0x7F) return -1;
-  return CodePageByte(character);
+  int byte = CodePageByte(character);
+  return byte < 0x20 ? -1 : byte;
 }
 
 WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard) {
@@ -164,8 +169,9 @@ WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard) {
   if (event.key == "Alt" && !(event.modifiers & kWebRepeat)) keyboard.altPadValue = -1;
   if (IsOneOf(kModifierKeys, event.key)) return kNothing;
   uint8_t pc = PcModifiers(event.modifiers);
-  if (IsBreak(event, pc)) return kBreak;
   if (IsPadNumberKey(event.code)) return MapPadNumberKey(event, pc, keyboard);
+  keyboard.altPadValue = -1;  // any other key ends the number, as the BIOS does
+  if (IsBreak(event, pc)) return kBreak;
   PcKey key = FindKey(kKeysByCode, event.code);
   if (key == PcKey::kNone && event.character == 0) key = FindKey(kKeysByCode, event.key);
   bool characterKey = key == PcKey::kNone || TypesCharacter(key);

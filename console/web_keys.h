@@ -51,5 +51,5 @@ WebKeyResult MapKeyUp(const WebKeyEvent& event, WebKeyboard& keyboard);
 void ForgetHeldKeys(WebKeyboard& keyboard);
 
 // A character of typed or composed text (an input method's, a dead key's):
-// its code page 437 byte, or -1 when it has none or is a control character.
+// its code page 437 byte, or -1 when it has none or the byte is a control code.
 int TypedCharacterByte(char32_t character);

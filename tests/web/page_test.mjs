@@ -151,6 +151,7 @@ const cases = {
     await session.send('Input.imeSetComposition', {text: '~', selectionStart: 1, selectionEnd: 1});
     await session.send('Input.insertText', {text: 'ñ'});
     await page.keyboard.type('€');  // no code page 437 glyph: ignored
+    await page.keyboard.type('↑');  // its byte is Ctrl-X's: ignored, the editor goes on
     await page.keyboard.press('Enter');
     await page.keyboard.type('x');
     await sleep(100);
@@ -158,6 +159,7 @@ const cases = {
     assert(row2 === 'Hi!\x82\xDA\xA4 ', `row 2 holds ${JSON.stringify(row2)}`);
     const row3 = await screenText(page, 3, 1, 1);
     assert(row3 === 'x', `row 3 holds ${JSON.stringify(row3)} after Enter`);
+    assert(await page.evaluate(() => window.vellumark.phase) === 'running', 'typing an arrow glyph ended the editor');
     const match = matchReference(await picture(page));
     assert(match.phase === null, 'the canvas still shows the start-up picture after typing');
     assert(await page.evaluate(() => window.vellumark.drawingsChanged()), 'typing made no drawing');

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltGrAt", Event("KeyQ", "@", kCtrl | kAlt | kAltGr), Plain('@')},
         KeyCase{"EuroHasNoGlyph", Event("KeyE", "€", kAltGr, U'€'), kNoKeystroke},
         KeyCase{"GreekAlphaHasOne", Event("KeyA", "α", 0, U'α'), Plain(0xE0)},
+        KeyCase{"ArrowGlyphIsNotCtrlX", Event("KeyX", "↑", kAltGr, U'↑'), kNoKeystroke},
         // Named keys by their position.
         KeyCase{"Enter", Event("Enter", "Enter"), Plain(13)},
         KeyCase{"CtrlEnter", Event("Enter", "Enter", kCtrl), Plain(10)},
@@ -197,8 +198,22 @@ INSTANTIATE_TEST_SUITE_P(
         AltPadCase{"ZeroGivesNothing", {Event("Numpad0", "0", kAlt)}, -1},
         AltPadCase{"NoDigitsGiveNothing", {}, -1},
         AltPadCase{"AltAloneRepeatingKeepsTheNumber",
-                   {Event("Numpad6", "6", kAlt), Event("AltLeft", "Alt", kAlt | kWebRepeat), Event("Numpad6", "6", kAlt)}, 66}),
+                   {Event("Numpad6", "6", kAlt), Event("AltLeft", "Alt", kAlt | kWebRepeat), Event("Numpad6", "6", kAlt)}, 66},
+        AltPadCase{"HeldDigitCountsOnce",
+                   {Event("Numpad6", "6", kAlt), Event("Numpad6", "6", kAlt | kWebRepeat), Event("Numpad5", "5", kAlt)}, 65},
+        AltPadCase{"ShiftBetweenDigitsKeepsTheNumber",
+                   {Event("Numpad6", "6", kAlt), Event("ShiftLeft", "Shift", kAlt | kShift), Event("Numpad5", "5", kAlt)}, 65}),
     [](const testing::TestParamInfo<AltPadCase>& info) { return std::string(info.param.name); });
+
+// Another key between the digits ends the number (it gives its own code).
+TEST(WebAltPadTest, AnotherKeyEndsTheNumber) {
+  WebKeyboard keyboard;
+  MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard);
+  MapKeyDown(Event("Numpad6", "6", kAlt), keyboard);
+  EXPECT_EQ(MapKeyDown(Event("KeyA", "a", kAlt), keyboard).key.scanCode, kScanAltA);
+  EXPECT_EQ(MapKeyDown(Event("NumpadDecimal", ",", kAlt), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+}
 
 TEST(WebAltPadTest, LosingTheKeyboardForgetsTheNumber) {
   WebKeyboard keyboard;
@@ -212,7 +227,9 @@ TEST(WebTypedTextTest, CharactersBecomeTheirCodePageBytes) {
   EXPECT_EQ(TypedCharacterByte(U'é'), 0x82);
   EXPECT_EQ(TypedCharacterByte(U'ä'), 0x84);
   EXPECT_EQ(TypedCharacterByte(U'┌'), 0xDA);
-  EXPECT_EQ(TypedCharacterByte(U'☺'), 0x01) << "a glyph whose byte is a control code";
+  EXPECT_EQ(TypedCharacterByte(U'↑'), -1) << "the arrow's byte is Ctrl-X's: typing it must not end the editor";
+  EXPECT_EQ(TypedCharacterByte(U'☺'), -1) << "a glyph whose byte is a control code";
+  EXPECT_EQ(TypedCharacterByte(U'⌂'), 0x7F);
   EXPECT_EQ(TypedCharacterByte(U'\u00A0'), 0xFF);
   EXPECT_EQ(TypedCharacterByte(U'€'), -1);
   EXPECT_EQ(TypedCharacterByte(U'\n'), -1) << "a control character is never typed";
