@@ -9,9 +9,6 @@ Canvas canvas;
 
 namespace {
 
-constexpr uint8_t kEmptyShownCharacter = 32;
-constexpr uint8_t kEmptyShownAttribute = 7;
-
 // The bottom of the scroll range: the page's last line on the last row.
 int16_t BottomTopLimit() {
   return static_cast<int16_t>(editor.pageLines[editor.currentPage - 1] - editor.screenRows + 2);
@@ -38,8 +35,9 @@ void RenderViewport(int16_t top) {
       uint8_t character = source ? source[2 * x] : 0;
       uint8_t attribute = source ? source[2 * x + 1] : 0;
       bool empty = character == 0 || attribute == 0;
-      screen[2 * x] = empty ? kEmptyShownCharacter : character;
-      screen[2 * x + 1] = empty ? kEmptyShownAttribute : attribute;
+      // An empty cell shows as a blank one.
+      screen[2 * x] = empty ? kBlankCell.character : character;
+      screen[2 * x + 1] = empty ? kBlankCell.attribute : attribute;
     }
   }
 }

@@ -6,7 +6,7 @@
 
 #include "app/app.h"
 
-constexpr int kLineBytes = 160;
+constexpr int kLineBytes = kColumns * static_cast<int>(sizeof(Cell));
 constexpr int kSpareLine = 201;         // belongs to no page
 constexpr int kCanvasBufferLines = 201;
 

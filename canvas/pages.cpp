@@ -8,9 +8,6 @@ PageStore pageStore;
 
 namespace {
 
-constexpr uint8_t kBlankCharacter = 32;
-constexpr uint8_t kBlankAttribute = 7;
-
 // Offsets of the five saved state bytes, after the drawing.
 constexpr int kSavedCursorCol = kSavedStateOffset + 0;
 constexpr int kSavedCursorRow = kSavedStateOffset + 1;
@@ -29,8 +26,8 @@ Page* ObtainPageBlock(int page) {
 
 void FillWithBlankPage(Page& block) {
   for (int offset = 0; offset < kCanvasBytes; offset += 2) {
-    block.bytes[offset] = kBlankCharacter;
-    block.bytes[offset + 1] = kBlankAttribute;
+    block.bytes[offset] = kBlankCell.character;
+    block.bytes[offset + 1] = kBlankCell.attribute;
   }
   // Row 1 is the status line's row: the first turn after a first visit
   // moves the cursor down to row 2.
@@ -38,7 +35,7 @@ void FillWithBlankPage(Page& block) {
   block.bytes[kSavedCursorRow] = 1;
   block.bytes[kSavedTopLine] = 1;
   block.bytes[kSavedRenderedTopLine] = 1;
-  block.bytes[kSavedColor] = 7;
+  block.bytes[kSavedColor] = MakeAttribute(kLightGrey, kBlack);
 }
 
 // Every saved field fits in its low byte: columns to 80, rows to 50, top

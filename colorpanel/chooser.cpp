@@ -16,24 +16,17 @@ namespace {
 constexpr int kOutOfMemoryError = 203;  // the platform's failed heap request
 
 constexpr int kSlideSteps = 40;
-constexpr int kLastColumn = 80;
-constexpr uint8_t kTransparentCharacter = 255;
 
 // Rows of the panel, counted from 1 below the base row.
 constexpr int kTitleRow = 1;
 constexpr int kLabelRow = 3;
 constexpr int kSampleRow = 4;
 
-constexpr Attribute kWhite = 15;
 constexpr int kTitleColumn = 28;
 constexpr std::string_view kBackgroundTitle = "choose background color";
 constexpr std::string_view kSampleText = "tpy";
-constexpr int kFirstBlockSample = 8;  // samples 8 to 15 are blocks in their own colour
-
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr ScanCode kScanLeft = 75;
-constexpr ScanCode kScanRight = 77;
+constexpr int kFirstBlockSample = kDarkGrey;  // samples 8 to 15 are blocks in their own colour
+constexpr int8_t kLastColour = kPcColorCount - 1;
 
 static_assert(kRetraceDivisor > 0, "the slide pacing divides by it");
 
@@ -89,19 +82,19 @@ void PaceStep(int width) {
 }
 
 // At the top the last step is one column, so the panel ends at column 1.
-int TopStepWidth(int step) { return step == kSlideSteps ? kLastColumn - 1 : 2 * step; }
+int TopStepWidth(int step) { return step == kSlideSteps ? kColumns - 1 : 2 * step; }
 
 // The panel's right end enters at the left edge and moves right.
 void ShowBottomStep(int width) {
   for (int column = 1; column <= width; ++column) {
-    for (int k = 1; k <= kPanelRows; ++k) ShowImageCell(k, column + kLastColumn - width, column);
+    for (int k = 1; k <= kPanelRows; ++k) ShowImageCell(k, column + kColumns - width, column);
   }
 }
 
 // The panel's left end enters at the right edge and moves left.
 void ShowTopStep(int width) {
   for (int j = 0; j <= width; ++j) {
-    for (int k = 1; k <= kPanelRows; ++k) ShowImageCell(k, width - j + 1, kLastColumn - j);
+    for (int k = 1; k <= kPanelRows; ++k) ShowImageCell(k, width - j + 1, kColumns - j);
   }
 }
 
@@ -126,7 +119,7 @@ void SlideOutAtBottom() {
     int width = 2 * step;
     for (int k = 1; k <= kPanelRows; ++k) {
       for (int column = 1; column <= width; ++column) {
-        ShowImageCell(k, column + kLastColumn - width, column);
+        ShowImageCell(k, column + kColumns - width, column);
       }
       if (width < 77) {
         RestoreSavedCell(k, width + 2);
@@ -142,14 +135,14 @@ void SlideOutAtTop() {
   for (int step = kSlideSteps; step >= 0; --step) {
     int width = TopStepWidth(step);
     for (int k = 1; k <= kPanelRows; ++k) {
-      for (int j = 0; j <= width; ++j) ShowImageCell(k, width - j + 1, kLastColumn - j);
+      for (int j = 0; j <= width; ++j) ShowImageCell(k, width - j + 1, kColumns - j);
       if (width < 77) {
         RestoreSavedCell(k, 79 - width);
         RestoreSavedCell(k, 78 - width);
       } else {
         RestoreSavedCell(k, 80 - width);
       }
-      if (width == 0) RestoreSavedCell(k, kLastColumn);
+      if (width == 0) RestoreSavedCell(k, kColumns);
     }
     PaceStep(width);
   }
@@ -199,9 +192,9 @@ void MoveMarkers() {
 
 void ApplySelection(ColorPart part) {
   if (part == ColorPart::kForeground) {
-    editor.color = static_cast<int16_t>((editor.color / 16) * 16 + panel.selection);
+    editor.color = MakeAttribute(panel.selection, BackgroundOf(static_cast<Attribute>(editor.color)));
   } else {
-    editor.color = static_cast<int16_t>(panel.selection * 16 + editor.color % 16);
+    editor.color = MakeAttribute(ForegroundOf(static_cast<Attribute>(editor.color)), panel.selection);
   }
   DrawStatusLine();
 }
@@ -225,7 +218,7 @@ bool ActOnKey(ColorPart part) {
     if (editor.lastKey == kScanLeft) panel.selection--;
     return false;
   }
-  if (key == kEnter || key == kEsc) return true;
+  if (key == kKeyEnter || key == kKeyEsc) return true;
   int colour = ColourOfChoiceKey(key);
   if (colour < 0) return false;
   panel.selection = static_cast<int8_t>(colour);
@@ -234,12 +227,13 @@ bool ActOnKey(ColorPart part) {
 }
 
 void RunPhase(ColorPart part) {
-  panel.selection = static_cast<int8_t>(part == ColorPart::kForeground ? editor.color % 16
-                                                                       : editor.color / 16);
+  auto color = static_cast<Attribute>(editor.color);
+  panel.selection = static_cast<int8_t>(part == ColorPart::kForeground ? ForegroundOf(color)
+                                                                       : BackgroundOf(color));
   DrawMarkers(panel.selection);
   panel.marked = panel.selection;
   for (;;) {
-    if (panel.selection > 15) panel.selection = 15;
+    if (panel.selection > kLastColour) panel.selection = kLastColour;
     if (panel.selection < 0) panel.selection = 0;
     ApplySelection(part);
     if (panel.marked != panel.selection) MoveMarkers();
@@ -255,9 +249,9 @@ void RunPhase(ColorPart part) {
 void PrepareBackgroundPhase() {
   WriteScreenText(kTitleColumn, static_cast<int16_t>(panel.base + kTitleRow), kWhite,
                   kBackgroundTitle);
-  for (int colour = 0; colour < 16; ++colour) {
+  for (int colour = 0; colour < kPcColorCount; ++colour) {
     if (colour >= kFirstBlockSample) {
-      auto attribute = static_cast<Attribute>(colour * 16 + editor.color % 16);
+      Attribute attribute = MakeAttribute(ForegroundOf(static_cast<Attribute>(editor.color)), colour);
       WriteScreenText(OpeningMarkerColumn(colour), static_cast<int16_t>(panel.base + kSampleRow),
                       attribute, kSampleText);
     }

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 
+#include "console/pc.h"
+
 constexpr int kPanelRows = 6;
-constexpr int kPanelBytes = kPanelRows * 160;  // 960: six screen rows, character then attribute
+constexpr int kPanelBytes = kPanelRows * kColumns * 2;  // 960: six screen rows, character then attribute
 
 // The panel as six stored screen rows; a cell (255, 0) is transparent.
+constexpr uint8_t kTransparentCharacter = 255;
 extern const std::array<uint8_t, kPanelBytes> ColorPanelImage;
 
 // Picks the foreground and then the background of editor.color; the screen

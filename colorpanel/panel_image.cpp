@@ -30,25 +30,23 @@ constexpr PanelRow kPanelRowsAsText[kPanelRows] = {
      ".....ddddd gdddgddgdd gdggddgggd ggddgddddd dddddddddd dddddddddd dddddddddd dddd......"},
 };
 
-constexpr uint8_t kTransparentCharacter = 255;
-
 // Not constexpr on purpose: reaching it while the image is built stops the
 // build.
 void TransparencyDiffersBetweenTextAndAttributes() {}
 
 constexpr uint8_t SampleAttribute(int column) {
   int colour = (column - 10) / 4;
-  if (colour == 0) return 15;               // black would not show: white blanks
-  if (colour < 8) return colour * 16;       // blanks on background colour
-  return static_cast<uint8_t>(colour);      // full blocks in foreground colour
+  if (colour == kBlack) return MakeAttribute(kWhite, kBlack);  // black would not show: white blanks
+  if (colour < kDarkGrey) return MakeAttribute(kBlack, colour);  // blanks on background colour
+  return MakeAttribute(colour, kBlack);                          // full blocks in foreground colour
 }
 
 constexpr uint8_t AttributeOfLetter(char letter, int column) {
   switch (letter) {
     case '.': return 0;
-    case 'g': return 7;
-    case 'd': return 8;
-    case 'W': return 15;
+    case 'g': return kLightGrey;
+    case 'd': return kDarkGrey;
+    case 'W': return kWhite;
     case 's': return SampleAttribute(column);
     default: ImageRowHasAnUnknownAttributeLetter(); return 0;
   }
@@ -57,14 +55,14 @@ constexpr uint8_t AttributeOfLetter(char letter, int column) {
 constexpr std::array<uint8_t, kPanelBytes> BuildColorPanelImage() {
   std::array<uint8_t, kPanelBytes> image{};
   for (int row = 0; row < kPanelRows; ++row) {
-    std::array<uint8_t, 80> characters = ImageRowFromText(kPanelRowsAsText[row].text);
-    std::array<uint8_t, 80> attributes =
+    std::array<uint8_t, kColumns> characters = ImageRowFromText(kPanelRowsAsText[row].text);
+    std::array<uint8_t, kColumns> attributes =
         ImageRowAttributes(kPanelRowsAsText[row].attributes, AttributeOfLetter);
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < kColumns; ++column) {
       bool transparentText = characters[column] == '.';
       if (transparentText != (attributes[column] == 0)) TransparencyDiffersBetweenTextAndAttributes();
-      image[row * 160 + column * 2] = transparentText ? kTransparentCharacter : characters[column];
-      image[row * 160 + column * 2 + 1] = attributes[column];
+      image[row * kRowBytes + column * 2] = transparentText ? kTransparentCharacter : characters[column];
+      image[row * kRowBytes + column * 2 + 1] = attributes[column];
     }
   }
   return image;

@@ -14,8 +14,9 @@ ConsoleState console;
 
 namespace {
 
-constexpr uint8_t kNormalAttribute = 7;   // what a PC's DOS prompt leaves under the cursor
-constexpr uint8_t kBlankCharacter = 32;
+// What a PC's DOS prompt leaves under the cursor: the blank cell's light grey on black.
+constexpr Attribute kNormalAttribute = kBlankCell.attribute;
+constexpr uint8_t kBlankCharacter = kBlankCell.character;
 constexpr uint8_t kTransparentByte = 255;
 
 void BlankWholeScreen() {
@@ -144,7 +145,7 @@ uint8_t ReadKeyCode() {
   if (console.breakPending) EndOnBreak();
   Keystroke key = BackendTakeKeystroke();
   if (key.character != 0) return key.character;
-  if (key.scanCode == 0) return 3;  // the BIOS's Ctrl+Break keystroke
+  if (key.scanCode == 0) return kKeyCtrlC;  // the BIOS's Ctrl+Break keystroke
   console.heldScanCode = key.scanCode;
   return 0;
 }

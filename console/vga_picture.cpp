@@ -37,7 +37,9 @@ uint32_t ShownKey(uint8_t character, Attribute attribute, bool blinkShown, bool 
   return key;
 }
 
-// The nine dots of one scan line of a cell, leftmost in bit 8.
+// The nine dots of one scan line of a cell, leftmost in bit 8. The cursor's
+// underline takes all nine, in the foreground colour, whatever the
+// character and its blink phase.
 unsigned CellDots(uint32_t key, int line, int rows) {
   auto character = static_cast<uint8_t>(key);
   if ((key & kCursorBit) != 0 && line >= CursorFirstLine(rows) &&

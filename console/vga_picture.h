@@ -30,8 +30,8 @@ struct PictureState {              // what the picture shows now
 // rows (25: 8x16 font, 50: 8x8 font). blinkShown: the character blink's phase (bit 7
 // cells show only their background when false); cursorShown: the cursor blink's phase.
 // Appends the changed rectangles (one per run of changed cells in a row) to changed.
-// screen is video memory (character, attribute) from row 1; cursorX and cursorY count
-// from 1, and a cursor outside the screen is drawn nowhere.
+// screen is video memory (character, attribute) from row 1; any rows but 50 draw as 25.
+// cursorX and cursorY count from 1; a cursor outside the screen is drawn nowhere.
 void DrawPicture(const uint8_t* screen, int rows, int cursorX, int cursorY,
                  bool blinkShown, bool cursorShown, PictureState& state,
                  uint32_t* pixels, std::vector<PictureRect>& changed);

@@ -13,53 +13,24 @@
 
 namespace {
 
-// Scan codes of the PC keyboard BIOS.
-constexpr ScanCode kScanShiftTab = 15;
-constexpr ScanCode kScanAltA = 30;
-constexpr ScanCode kScanAltS = 31;
-constexpr ScanCode kScanAltX = 45;
-constexpr ScanCode kScanAltC = 46;
-constexpr ScanCode kScanAltM = 50;
-constexpr ScanCode kScanHome = 71;
-constexpr ScanCode kScanUp = 72;
-constexpr ScanCode kScanPgUp = 73;
-constexpr ScanCode kScanLeft = 75;
-constexpr ScanCode kScanRight = 77;
-constexpr ScanCode kScanEnd = 79;
-constexpr ScanCode kScanDown = 80;
-constexpr ScanCode kScanPgDn = 81;
-constexpr ScanCode kScanIns = 82;
-constexpr ScanCode kScanDel = 83;
-constexpr ScanCode kScanCtrlF1 = 94;
-constexpr ScanCode kScanCtrlF5 = 98;
-constexpr ScanCode kScanAltF1 = 104;
-constexpr ScanCode kScanAltF10 = 113;
-constexpr ScanCode kScanCtrlEnd = 117;
-constexpr ScanCode kScanCtrlPgDn = 118;
-constexpr ScanCode kScanCtrlHome = 119;
-constexpr ScanCode kScanAlt1 = 120;
-constexpr ScanCode kScanAlt0 = 129;  // page 10, after Alt+9
-constexpr ScanCode kScanCtrlPgUp = 132;
-
-// Plain key bytes.
-constexpr uint8_t kKeyBackspace = 8;
-constexpr uint8_t kKeyTab = 9;
-constexpr uint8_t kKeyCtrlL = 12;
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyCtrlS = 19;
-constexpr uint8_t kKeyCtrlX = 24;
-constexpr uint8_t kKeyCtrlY = 25;
-constexpr uint8_t kFirstCharacter = 32;
-constexpr uint8_t kLastCharacter = 255;  // 127 is a character too: it types ⌂
+// Every byte from the space up is a character; 127 is one too: it types ⌂.
+constexpr uint8_t kLastCharacter = 0xFF;
 
 // Alt+F1 is set 0 and Ctrl+F1 set 10: the sets follow the scan codes.
 constexpr int kAltFSetBase = kScanAltF1;
 constexpr int kCtrlFSetBase = kScanCtrlF1 - 10;
 constexpr int kPageKeyBase = kScanAlt1 - 1;
 
-constexpr int kBackgroundStep = 16;
-constexpr int kColorCount = 256;
-constexpr int kForegroundCount = 16;
+constexpr int kBackgroundStep = kPcColorCount;  // one background colour up or down
+constexpr int kColorCount = kPcColorCount * kPcColorCount;
+constexpr int kForegroundCount = kPcColorCount;
+
+// The handlers below act on the key code they are given; the operations of
+// other subsystems that do not need it are bound through CallIgnoringKey.
+template <void (*operation)()>
+void CallIgnoringKey(uint8_t) {
+  operation();
+}
 
 void ShiftTab() { editor.cursorCol = static_cast<int16_t>(editor.cursorCol - kTabWidth); }
 void MoveHome() { editor.cursorCol = 1; }
@@ -99,13 +70,13 @@ void ToggleScreenHeight() {
   DrawStatusLine();
 }
 
-void SelectAltFCharSet() {
-  editor.charSet = static_cast<int16_t>(editor.lastKey - kAltFSetBase);
+void SelectAltFCharSet(uint8_t scanCode) {
+  editor.charSet = static_cast<int16_t>(scanCode - kAltFSetBase);
   DrawStatusLine();
 }
 
-void SelectCtrlFCharSet() {
-  editor.charSet = static_cast<int16_t>(editor.lastKey - kCtrlFSetBase);
+void SelectCtrlFCharSet(uint8_t scanCode) {
+  editor.charSet = static_cast<int16_t>(scanCode - kCtrlFSetBase);
   DrawStatusLine();
 }
 
@@ -144,8 +115,8 @@ void ForegroundDown() {
 // SwitchPage stores into the block of currentPage, so currentPage changes
 // only after it returns. A page that was never obtained only redraws the
 // status line.
-void SelectPage() {
-  int16_t page = static_cast<int16_t>(editor.lastKey - kPageKeyBase);
+void SelectPage(uint8_t scanCode) {
+  int16_t page = static_cast<int16_t>(scanCode - kPageKeyBase);
   if (page <= pageStore.pageCount) {
     SwitchPage(page);
     editor.currentPage = page;
@@ -154,60 +125,53 @@ void SelectPage() {
   DrawStatusLine();
 }
 
-void EchoScanCode() { WriteStandardText(IntToText(editor.lastKey) + "\r\n"); }
-
-void TypeLastKey() { TypeCharacter(editor.lastKey); }
+void EchoScanCode(uint8_t scanCode) { WriteStandardText(IntToText(scanCode) + "\r\n"); }
 
 void Redraw() {
   RenderViewport(editor.topLine);
   DrawStatusLine();
 }
 
-using KeyHandler = void (*)();
+static_assert(kTabWidth == 8 && kPageStep == 15, "the actions below name both steps");
 
-// A run of key codes that share one handler; most runs are a single code.
-struct KeyBinding {
-  uint8_t first;
-  uint8_t last;
-  KeyHandler handler;
-};
-
+// The codes are disjoint, so the order of the rows does not matter; a key
+// not listed is echoed (F1 to F10 among them).
 constexpr KeyBinding kExtendedBindings[] = {
-    {kScanShiftTab, kScanShiftTab, ShiftTab},
-    {kScanAltA, kScanAltA, ChooseColor},
-    {kScanAltS, kScanAltS, ShowFormats},
-    {kScanAltX, kScanAltX, RequestQuit},
-    {kScanAltC, kScanAltC, ClearPage},
-    {kScanAltM, kScanAltM, ToggleScreenHeight},
-    {kScanHome, kScanHome, MoveHome},
-    {kScanUp, kScanUp, MoveUp},
-    {kScanPgUp, kScanPgUp, PageUp},
-    {kScanLeft, kScanLeft, MoveLeft},
-    {kScanRight, kScanRight, MoveRight},
-    {kScanEnd, kScanEnd, MoveToLineEnd},
-    {kScanDown, kScanDown, MoveDown},
-    {kScanPgDn, kScanPgDn, PageDown},
-    {kScanIns, kScanIns, ToggleInsertMode},
-    {kScanDel, kScanDel, DeleteCharacter},
-    {kScanCtrlF1, kScanCtrlF5, SelectCtrlFCharSet},
-    {kScanAltF1, kScanAltF10, SelectAltFCharSet},
-    {kScanCtrlEnd, kScanCtrlEnd, ForegroundDown},
-    {kScanCtrlPgDn, kScanCtrlPgDn, BackgroundDown},
-    {kScanCtrlHome, kScanCtrlHome, ForegroundUp},
-    {kScanAlt1, kScanAlt0, SelectPage},
-    {kScanCtrlPgUp, kScanCtrlPgUp, BackgroundUp},
+    {kScanShiftTab, kScanShiftTab, CallIgnoringKey<ShiftTab>, "cursor left 8 columns"},
+    {kScanAltA, kScanAltA, CallIgnoringKey<ChooseColor>, "pick the typing colour"},
+    {kScanAltS, kScanAltS, CallIgnoringKey<ShowFormats>, "show the file format screen"},
+    {kScanAltX, kScanAltX, CallIgnoringKey<RequestQuit>, "end the editor"},
+    {kScanAltC, kScanAltC, CallIgnoringKey<ClearPage>, "empty the canvas of the current page"},
+    {kScanAltM, kScanAltM, CallIgnoringKey<ToggleScreenHeight>, "switch between 25 and 50 screen rows"},
+    {kScanHome, kScanHome, CallIgnoringKey<MoveHome>, "cursor to column 1"},
+    {kScanUp, kScanUp, CallIgnoringKey<MoveUp>, "cursor up one row"},
+    {kScanPgUp, kScanPgUp, CallIgnoringKey<PageUp>, "cursor up 15 rows"},
+    {kScanLeft, kScanLeft, CallIgnoringKey<MoveLeft>, "cursor left one column"},
+    {kScanRight, kScanRight, CallIgnoringKey<MoveRight>, "cursor right one column"},
+    {kScanEnd, kScanEnd, CallIgnoringKey<MoveToLineEnd>, "cursor to the end of the text on its line"},
+    {kScanDown, kScanDown, CallIgnoringKey<MoveDown>, "cursor down one row"},
+    {kScanPgDn, kScanPgDn, CallIgnoringKey<PageDown>, "cursor down 15 rows"},
+    {kScanIns, kScanIns, CallIgnoringKey<ToggleInsertMode>, "switch between insert and overwrite"},
+    {kScanDel, kScanDel, CallIgnoringKey<DeleteCharacter>, "delete the cell under the cursor"},
+    {kScanCtrlF1, kScanCtrlF5, SelectCtrlFCharSet, "select character sets 11 to 15"},
+    {kScanAltF1, kScanAltF10, SelectAltFCharSet, "select character sets 1 to 10"},
+    {kScanCtrlEnd, kScanCtrlEnd, CallIgnoringKey<ForegroundDown>, "foreground colour down by one"},
+    {kScanCtrlPgDn, kScanCtrlPgDn, CallIgnoringKey<BackgroundDown>, "background colour down by one"},
+    {kScanCtrlHome, kScanCtrlHome, CallIgnoringKey<ForegroundUp>, "foreground colour up by one"},
+    {kScanAlt1, kScanAlt0, SelectPage, "select pages 1 to 10"},
+    {kScanCtrlPgUp, kScanCtrlPgUp, CallIgnoringKey<BackgroundUp>, "background colour up by one"},
 };
 
-// Esc (27) and the control bytes not listed do nothing.
+// Esc and the control bytes not listed do nothing.
 constexpr KeyBinding kPlainBindings[] = {
-    {kKeyBackspace, kKeyBackspace, Backspace},
-    {kKeyTab, kKeyTab, TabForward},
-    {kKeyCtrlL, kKeyCtrlL, InsertLine},
-    {kKeyEnter, kKeyEnter, CarriageReturn},
-    {kKeyCtrlS, kKeyCtrlS, Redraw},
-    {kKeyCtrlX, kKeyCtrlX, RequestQuit},
-    {kKeyCtrlY, kKeyCtrlY, DeleteLine},
-    {kFirstCharacter, kLastCharacter, TypeLastKey},
+    {kKeyBackspace, kKeyBackspace, CallIgnoringKey<Backspace>, "erase left of the cursor"},
+    {kKeyTab, kKeyTab, CallIgnoringKey<TabForward>, "tab forward 8 columns"},
+    {kKeyCtrlL, kKeyCtrlL, CallIgnoringKey<InsertLine>, "insert a blank line at the cursor line"},
+    {kKeyEnter, kKeyEnter, CallIgnoringKey<CarriageReturn>, "cursor to column 1 of the next row"},
+    {kKeyCtrlS, kKeyCtrlS, CallIgnoringKey<Redraw>, "redraw the screen"},
+    {kKeyCtrlX, kKeyCtrlX, CallIgnoringKey<RequestQuit>, "end the editor"},
+    {kKeyCtrlY, kKeyCtrlY, CallIgnoringKey<DeleteLine>, "delete the cursor line"},
+    {kKeySpace, kLastCharacter, TypeCharacter, "type the character"},
 };
 
 using KeyTable = std::array<KeyHandler, 256>;
@@ -222,15 +186,17 @@ constexpr KeyTable BuildKeyTable(const KeyBinding (&bindings)[N], KeyHandler unb
   return table;
 }
 
-void DoNothing() {}
+void DoNothing(uint8_t) {}
 
-// Every extended key that is not bound is echoed, F1 to F10 included.
 constexpr KeyTable kExtendedKeyTable = BuildKeyTable(kExtendedBindings, EchoScanCode);
 // Byte 0 is what the loop leaves after an extended key: it must do nothing.
 constexpr KeyTable kPlainKeyTable = BuildKeyTable(kPlainBindings, DoNothing);
 
 }  // namespace
 
-void HandleExtendedKey() { kExtendedKeyTable[editor.lastKey](); }
+std::span<const KeyBinding> ExtendedKeyBindings() { return kExtendedBindings; }
+std::span<const KeyBinding> PlainKeyBindings() { return kPlainBindings; }
 
-void HandlePlainKey() { kPlainKeyTable[editor.lastKey](); }
+void HandleExtendedKey() { kExtendedKeyTable[editor.lastKey](editor.lastKey); }
+
+void HandlePlainKey() { kPlainKeyTable[editor.lastKey](editor.lastKey); }

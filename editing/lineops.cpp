@@ -13,20 +13,18 @@
 
 namespace {
 
-using CellValue = Cell;
-
-constexpr CellValue kEmptyCell = {0, 0};
+constexpr Cell kEmptyCell = {0, 0};
 
 bool IsCanvasLine(int line) { return line >= 1 && line <= kSpareLine; }
 bool IsColumn(int x) { return x >= 1 && x <= kColumns; }
 
-CellValue ReadCell(int x, int line) {
+Cell ReadCell(int x, int line) {
   if (!IsCanvasLine(line) || !IsColumn(x)) return kEmptyCell;
   const uint8_t* cell = CanvasCell(x, line);
   return {cell[0], cell[1]};
 }
 
-void WriteCell(int x, int line, CellValue value) {
+void WriteCell(int x, int line, Cell value) {
   if (!IsCanvasLine(line) || !IsColumn(x)) return;
   uint8_t* cell = CanvasCell(x, line);
   cell[0] = value.character;

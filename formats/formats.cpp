@@ -40,10 +40,10 @@ constexpr int kFirstRow = 2;
 
 constexpr uint8_t AttributeOfLetter(char letter, int) {
   switch (letter) {
-    case 'g': return 7;
-    case 'd': return 8;
-    case 'b': return 9;
-    case 'W': return 15;
+    case 'g': return kLightGrey;
+    case 'd': return kDarkGrey;
+    case 'b': return kLightBlue;
+    case 'W': return kWhite;
     default: ImageRowHasAnUnknownAttributeLetter(); return 0;
   }
 }
@@ -51,12 +51,12 @@ constexpr uint8_t AttributeOfLetter(char letter, int) {
 constexpr std::array<uint8_t, kFormatScreenBytes> BuildFormatScreenImage() {
   std::array<uint8_t, kFormatScreenBytes> image{};
   for (int row = 0; row < kFormatScreenRows; ++row) {
-    std::array<uint8_t, 80> characters = ImageRowFromText(kFormatRowsAsText[row].text);
-    std::array<uint8_t, 80> attributes =
+    std::array<uint8_t, kColumns> characters = ImageRowFromText(kFormatRowsAsText[row].text);
+    std::array<uint8_t, kColumns> attributes =
         ImageRowAttributes(kFormatRowsAsText[row].attributes, AttributeOfLetter);
-    for (int column = 0; column < 80; ++column) {
-      image[row * 160 + column * 2] = characters[column];
-      image[row * 160 + column * 2 + 1] = attributes[column];
+    for (int column = 0; column < kColumns; ++column) {
+      image[row * kRowBytes + column * 2] = characters[column];
+      image[row * kRowBytes + column * 2 + 1] = attributes[column];
     }
   }
   return image;

@@ -4,8 +4,10 @@
 #include <array>
 #include <cstdint>
 
+#include "console/pc.h"
+
 constexpr int kFormatScreenRows = 9;
-constexpr int kFormatScreenBytes = kFormatScreenRows * 160;  // 1440, shown on rows 2 to 10
+constexpr int kFormatScreenBytes = kFormatScreenRows * kColumns * 2;  // 1440, shown on rows 2 to 10
 
 // Nine whole screen rows, character then attribute; no byte is 255, so the
 // image covers its rows completely.

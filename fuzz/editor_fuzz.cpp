@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr uint8_t kCtrlX = 24;
-constexpr uint8_t kScanAltX = 45;
-
 bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
 // Between two key reads of the edit loop, and at the reads of the colour
@@ -43,7 +40,7 @@ void QueueKeysFrom(const uint8_t* data, size_t size) {
     if (data[i] == 0 && i + 1 < size) {
       uint8_t scanCode = data[++i];
       if (scanCode != kScanAltX) HeadlessQueueExtended(scanCode);
-    } else if (data[i] != kCtrlX) {
+    } else if (data[i] != kKeyCtrlX) {
       HeadlessQueuePlain(data[i]);
     }
   }

@@ -79,7 +79,7 @@ void SetStartValues() {
   editor.cursorRow = 2;
   editor.renderedTopLine = 1;
   editor.topLine = 1;
-  editor.color = 7;
+  editor.color = MakeAttribute(kLightGrey, kBlack);
   editor.currentPage = 1;
   for (uint8_t& lines : editor.pageLines) lines = kCanvasLines;
   editor.charSet = 0;

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/pc.h"
+
 // (attribute, character) byte pairs, attribute first; at most 255 bytes.
 using CellText = std::string;
 
-extern const std::string MarkupColorCodes[16];
+extern const std::string MarkupColorCodes[kPcColorCount];
 
 CellText ParseMarkup(const std::string& markup);
 void WriteCanvasCells(int16_t column, int16_t line, const CellText& cells);

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr char kEscape = '!';
-constexpr uint8_t kStartAttribute = 7;
+constexpr Attribute kStartAttribute = MakeAttribute(kLightGrey, kBlack);
 constexpr size_t kMaxMarkupBytes = 255;
 constexpr size_t kMaxCellTextBytes = 255;
 
@@ -25,7 +25,7 @@ void AppendPair(CellText& cells, uint8_t attribute, char character) {
 
 }  // namespace
 
-const std::string MarkupColorCodes[16] = {
+const std::string MarkupColorCodes[kPcColorCount] = {
     ColorCode(0),  ColorCode(1),  ColorCode(2),  ColorCode(3),
     ColorCode(4),  ColorCode(5),  ColorCode(6),  ColorCode(7),
     ColorCode(8),  ColorCode(9),  ColorCode(10), ColorCode(11),

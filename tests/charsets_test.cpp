@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "case_names.h"
 #include "charset_files.h"
 #include "harness.h"
 #include "status/status.h"
@@ -29,32 +30,35 @@ std::string Pattern(size_t length) {
   return bytes;
 }
 
-TEST_F(CharSetFileTest, FirstLineFillsTheTableAndShortLinesKeepTheBuiltInRest) {
-  struct Case {
-    const char* what;
-    std::string contents;
-    size_t fromFile;
-  };
-  const Case cases[] = {
-      {"exactly 160 bytes", Pattern(160), 160},
-      {"200 bytes: 161 to 200 ignored", Pattern(200), 160},
-      {"300 bytes without a line end", Pattern(300), 160},
-      {"a carriage return at 170", Pattern(169) + "\r" + Pattern(50), 160},
-      {"line feeds are ordinary bytes", "abc\ndef\nghi\r\nrest", 11},
-      {"Ctrl-Z at 50 ends the line", Pattern(49) + "\x1A" + Pattern(200), 49},
-      {"a carriage return at 50 likewise", Pattern(49) + "\r\n" + Pattern(200), 49},
-      {"20 bytes, no line end", Pattern(20), 20},
-      {"an empty first line", "\r\n" + Pattern(200), 0},
-      {"an empty file", "", 0},
-      {"bytes 0 and 255 are characters", std::string("\0\xFF\x01", 3), 3},
-  };
-  for (const Case& c : cases) {
-    WriteFile(c.contents);
-    std::memset(&charSetTable, 0, sizeof charSetTable);
-    LoadCharSets(path);
-    ExpectTable(c.contents, c.fromFile, c.what);
-  }
+struct FirstLineCase {
+  const char* name;
+  std::string contents;
+  size_t fromFile;
+};
+
+class CharSetLineTest : public CharSetFileFixture, public ::testing::WithParamInterface<FirstLineCase> {};
+
+TEST_P(CharSetLineTest, FirstLineFillsTheTableAndShortLinesKeepTheBuiltInRest) {
+  const FirstLineCase& c = GetParam();
+  WriteFile(c.contents);
+  LoadCharSets(path);
+  ExpectTable(c.contents, c.fromFile, c.name);
 }
+
+const FirstLineCase kFirstLines[] = {
+    {"exactly 160 bytes", Pattern(160), 160},
+    {"200 bytes: 161 to 200 ignored", Pattern(200), 160},
+    {"300 bytes without a line end", Pattern(300), 160},
+    {"a carriage return at 170", Pattern(169) + "\r" + Pattern(50), 160},
+    {"line feeds are ordinary bytes", "abc\ndef\nghi\r\nrest", 11},
+    {"Ctrl-Z at 50 ends the line", Pattern(49) + "\x1A" + Pattern(200), 49},
+    {"a carriage return at 50 likewise", Pattern(49) + "\r\n" + Pattern(200), 49},
+    {"20 bytes, no line end", Pattern(20), 20},
+    {"an empty first line", "\r\n" + Pattern(200), 0},
+    {"an empty file", "", 0},
+    {"bytes 0 and 255 are characters", std::string("\0\xFF\x01", 3), 3},
+};
+INSTANTIATE_TEST_SUITE_P(Files, CharSetLineTest, ::testing::ValuesIn(kFirstLines), NameOfCase());
 
 TEST_F(CharSetFileTest, ReadOnlyFileIsLoaded) {
   WriteFile(Pattern(160));
@@ -135,7 +139,7 @@ TEST_F(CharSetFileTest, DirectoryNamedAnsiTabEndsTheProgramWithError21) {
     if (chdir(dir.c_str()) != 0) _exit(100);
     ReleasePages();
     HeadlessReset();
-    HeadlessQueuePlain(24);  // Ctrl-X, never reached
+    QueueKeys({Plain(kKeyCtrlX)});  // never reached
     int code = HeadlessRun(RunProgram);
     // Nothing of the editor may have been drawn: no status line, no intro.
     bool untouched = ScreenChar(2, 1) == ' ' && ScreenChar(1, 3) == ' ' && HeadlessKeysLeft() == 1;

@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "colorpanel/colorpanel.h"
+#include "case_names.h"
 #include "harness.h"
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kScanLeft = 75;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanUp = 72;
 
 using PanelRows = std::array<uint8_t, kPanelBytes>;
 
@@ -128,38 +124,43 @@ TEST(ColorPanelImageTest, HoldsTheLabelsSamplesTitleAndTransparentEdges) {
 }
 
 struct PlacementCase {
+  const char* name;
   int screenRows;
   int cursorRow;
   int base;  // rows base + 1 to base + 6 are covered
 };
 
-TEST_F(ColorPanelTest, PanelGoesOnTheSideAwayFromTheCursor) {
-  const PlacementCase cases[] = {
-      {25, 2, 16}, {25, 11, 16}, {25, 12, 3}, {25, 25, 3},
-      {50, 2, 41}, {50, 24, 41}, {50, 25, 3}, {50, 50, 3},
-  };
-  for (const PlacementCase& c : cases) {
-    SetUp();
-    SetRows(c.screenRows);
-    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
-    std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
-    int firstChangedRow = 0, lastChangedRow = 0;
-    HeadlessOnKeyTaken([&] {
-      if (firstChangedRow != 0) return;
-      for (int y = 2; y <= c.screenRows; ++y) {
-        if (std::memcmp(before.data() + ScreenOffset(1, y), TextScreen + ScreenOffset(1, y),
-                        kRowBytes) != 0) {
-          if (firstChangedRow == 0) firstChangedRow = y;
-          lastChangedRow = y;
-        }
+class PanelPlacementTest : public ColorPanelTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(PanelPlacementTest, PanelGoesOnTheSideAwayFromTheCursor) {
+  const PlacementCase& c = GetParam();
+  SetRows(c.screenRows);
+  editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  int firstChangedRow = 0, lastChangedRow = 0;
+  HeadlessOnKeyTaken([&] {
+    if (firstChangedRow != 0) return;
+    for (int y = 2; y <= c.screenRows; ++y) {
+      if (std::memcmp(before.data() + ScreenOffset(1, y), TextScreen + ScreenOffset(1, y),
+                      kRowBytes) != 0) {
+        if (firstChangedRow == 0) firstChangedRow = y;
+        lastChangedRow = y;
       }
-    });
-    QueueKeys({Plain(kEnter), Plain(kEnter)});
-    ASSERT_EQ(Run(true), 0);
-    EXPECT_EQ(firstChangedRow, c.base + 1) << c.screenRows << " rows, cursor row " << c.cursorRow;
-    EXPECT_EQ(lastChangedRow, c.base + 6) << c.screenRows << " rows, cursor row " << c.cursorRow;
-  }
+    }
+  });
+  QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
+  ASSERT_EQ(Run(true), 0);
+  EXPECT_EQ(firstChangedRow, c.base + 1);
+  EXPECT_EQ(lastChangedRow, c.base + 6);
 }
+
+const PlacementCase kPlacements[] = {
+    {"25 rows, cursor on row 2", 25, 2, 16},  {"25 rows, cursor on row 11", 25, 11, 16},
+    {"25 rows, cursor on row 12", 25, 12, 3}, {"25 rows, cursor on row 25", 25, 25, 3},
+    {"50 rows, cursor on row 2", 50, 2, 41},  {"50 rows, cursor on row 24", 50, 24, 41},
+    {"50 rows, cursor on row 25", 50, 25, 3}, {"50 rows, cursor on row 50", 50, 50, 3},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PanelPlacementTest, ::testing::ValuesIn(kPlacements), NameOfCase());
 
 // One frame of a slide: the panel covers screen columns first..last, moved
 // right by shift; all other columns show their saved cells, except the
@@ -202,61 +203,62 @@ struct SlideCase {
   std::vector<Frame> out;
 };
 
-TEST_F(ColorPanelTest, EachSlideStepWaitsForOneFrameAndShowsThePanelMoved) {
-  const SlideCase cases[] = {
-      {"bottom", 2, BottomSlideIn(), BottomSlideOut()},
-      {"top", 20, TopSlideIn(), TopSlideOut()},
-  };
-  for (const SlideCase& c : cases) {
-    SetUp();
-    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
-    int base = c.cursorRow < 12 ? 16 : 3;
-    PanelRows saved = RowsAt(base);
-    std::vector<PanelRows> frames;
-    HeadlessOnFrame([&] { frames.push_back(RowsAt(base)); });
-    int waitsAtFirstKey = -1;
-    PanelRows atFirstKey{};
-    HeadlessOnKeyTaken([&] {
-      if (waitsAtFirstKey >= 0) return;
-      waitsAtFirstKey = HeadlessFrameWaits();
-      atFirstKey = RowsAt(base);
-    });
-    QueueKeys({Plain(kEnter), Plain(kEnter)});
-    ASSERT_EQ(HeadlessRun([] { ChooseColor(); return 0; }), 0);
+class PanelSlideTest : public ColorPanelTest, public ::testing::WithParamInterface<SlideCase> {};
 
-    ASSERT_EQ(waitsAtFirstKey, static_cast<int>(c.in.size())) << c.name;
-    ASSERT_EQ(HeadlessFrameWaits() - waitsAtFirstKey, static_cast<int>(c.out.size())) << c.name;
-    for (size_t i = 0; i < c.in.size(); ++i) {
-      const Frame& f = c.in[i];
-      EXPECT_TRUE(SameRows(frames[i], PanelOver(saved, f.first, f.last, f.shift)))
-          << c.name << " slide-in frame " << i;
-    }
-    for (size_t i = 0; i < c.out.size(); ++i) {
-      const Frame& f = c.out[i];
-      PanelRows expected = PanelOver(saved, f.first, f.last, f.shift);
-      PanelRows actual = frames[c.in.size() + i];
-      for (int k = 1; f.unchecked != 0 && k <= kPanelRows; ++k) {
-        int offset = ScreenOffset(f.unchecked, k);
-        std::memcpy(actual.data() + offset, expected.data() + offset, 2);
-      }
-      EXPECT_TRUE(SameRows(actual, expected)) << c.name << " slide-out frame " << i;
-    }
+TEST_P(PanelSlideTest, EachSlideStepWaitsForOneFrameAndShowsThePanelMoved) {
+  const SlideCase& c = GetParam();
+  editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+  int base = c.cursorRow < 12 ? 16 : 3;
+  PanelRows saved = RowsAt(base);
+  std::vector<PanelRows> frames;
+  HeadlessOnFrame([&] { frames.push_back(RowsAt(base)); });
+  int waitsAtFirstKey = -1;
+  PanelRows atFirstKey{};
+  HeadlessOnKeyTaken([&] {
+    if (waitsAtFirstKey >= 0) return;
+    waitsAtFirstKey = HeadlessFrameWaits();
+    atFirstKey = RowsAt(base);
+  });
+  QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
+  ASSERT_EQ(HeadlessRun([] { ChooseColor(); return 0; }), 0);
 
-    // Standing in place: the whole image over the saved rows, with the
-    // markers at the foreground (7) bracketing its label.
-    PanelRows standing = PanelOver(saved, 1, 80, 0);
-    uint8_t openMarker[] = {'[', 15}, closeMarker[] = {']', 15};
-    std::memcpy(standing.data() + ScreenOffset(38, 3), openMarker, 2);
-    std::memcpy(standing.data() + ScreenOffset(40, 3), closeMarker, 2);
-    EXPECT_TRUE(SameRows(atFirstKey, standing)) << c.name;
+  ASSERT_EQ(waitsAtFirstKey, static_cast<int>(c.in.size()));
+  ASSERT_EQ(HeadlessFrameWaits() - waitsAtFirstKey, static_cast<int>(c.out.size()));
+  for (size_t i = 0; i < c.in.size(); ++i) {
+    const Frame& f = c.in[i];
+    EXPECT_TRUE(SameRows(frames[i], PanelOver(saved, f.first, f.last, f.shift))) << "slide-in frame " << i;
   }
+  for (size_t i = 0; i < c.out.size(); ++i) {
+    const Frame& f = c.out[i];
+    PanelRows expected = PanelOver(saved, f.first, f.last, f.shift);
+    PanelRows actual = frames[c.in.size() + i];
+    for (int k = 1; f.unchecked != 0 && k <= kPanelRows; ++k) {
+      int offset = ScreenOffset(f.unchecked, k);
+      std::memcpy(actual.data() + offset, expected.data() + offset, 2);
+    }
+    EXPECT_TRUE(SameRows(actual, expected)) << "slide-out frame " << i;
+  }
+
+  // Standing in place: the whole image over the saved rows, with the
+  // markers at the foreground (7) bracketing its label.
+  PanelRows standing = PanelOver(saved, 1, 80, 0);
+  uint8_t openMarker[] = {'[', 15}, closeMarker[] = {']', 15};
+  std::memcpy(standing.data() + ScreenOffset(38, 3), openMarker, 2);
+  std::memcpy(standing.data() + ScreenOffset(40, 3), closeMarker, 2);
+  EXPECT_TRUE(SameRows(atFirstKey, standing));
 }
+
+const SlideCase kSlides[] = {
+    {"bottom", 2, BottomSlideIn(), BottomSlideOut()},
+    {"top", 20, TopSlideIn(), TopSlideOut()},
+};
+INSTANTIATE_TEST_SUITE_P(Placements, PanelSlideTest, ::testing::ValuesIn(kSlides), NameOfCase());
 
 TEST_F(ColorPanelTest, WithoutTheSlideThePanelIsOneCopyAndItsTransparentCellsShowBlack) {
   PanelRows saved = RowsAt(16);
   PanelRows atFirstKey{};
   HeadlessOnKeyTaken([&] { atFirstKey = RowsAt(16); });
-  QueueKeys({Plain(kEnter)});
+  QueueKeys({Plain(kKeyEnter)});
   EXPECT_EQ(Run(false), kScriptEnded);  // stopped in the background phase
   EXPECT_EQ(HeadlessFrameWaits(), 0);
   for (int k = 1; k <= kPanelRows; ++k) {
@@ -275,72 +277,76 @@ TEST_F(ColorPanelTest, WithoutTheSlideThePanelIsOneCopyAndItsTransparentCellsSho
 }
 
 struct RestoreCase {
+  const char* name;
   int screenRows;
   int cursorRow;
   bool animate;
 };
 
-TEST_F(ColorPanelTest, TheScreenUnderThePanelComesBackByteForByte) {
-  const RestoreCase cases[] = {
-      {25, 2, true}, {25, 2, false}, {25, 20, true}, {25, 20, false},
-      {50, 10, true}, {50, 10, false}, {50, 40, true}, {50, 40, false},
-  };
-  for (const RestoreCase& c : cases) {
-    SetUp();
-    SetRows(c.screenRows);
-    editor.cursorRow = static_cast<int16_t>(c.cursorRow);
-    SetCursorPos(9, static_cast<uint8_t>(c.cursorRow));
-    std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
-    QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kEnter),
-               Extended(kScanRight), Plain('5')});
-    ASSERT_EQ(Run(c.animate), 0);
-    // Row 1 is the status line, redrawn with the new colour.
-    EXPECT_EQ(std::memcmp(before.data() + kRowBytes, TextScreen + kRowBytes,
-                          kScreenBytes - kRowBytes),
-              0)
-        << c.screenRows << " rows, cursor row " << c.cursorRow << ", animate " << c.animate;
-    EXPECT_EQ(HeadlessCursorX(), 9);
-    EXPECT_EQ(HeadlessCursorY(), c.cursorRow);
-    EXPECT_EQ(editor.color, 0x56);
-  }
+class PanelRestoreTest : public ColorPanelTest, public ::testing::WithParamInterface<RestoreCase> {};
+
+TEST_P(PanelRestoreTest, TheScreenUnderThePanelComesBackByteForByte) {
+  const RestoreCase& c = GetParam();
+  SetRows(c.screenRows);
+  editor.cursorRow = static_cast<int16_t>(c.cursorRow);
+  SetCursorPos(9, static_cast<uint8_t>(c.cursorRow));
+  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kKeyEnter),
+             Extended(kScanRight), Plain('5')});
+  ASSERT_EQ(Run(c.animate), 0);
+  // Row 1 is the status line, redrawn with the new colour.
+  EXPECT_EQ(std::memcmp(before.data() + kRowBytes, TextScreen + kRowBytes, kScreenBytes - kRowBytes), 0);
+  EXPECT_EQ(HeadlessCursorX(), 9);
+  EXPECT_EQ(HeadlessCursorY(), c.cursorRow);
+  EXPECT_EQ(editor.color, 0x56);
 }
 
-struct KeyCase {
+const RestoreCase kRestores[] = {
+    {"bottom of 25 rows, sliding", 25, 2, true},  {"bottom of 25 rows, in one copy", 25, 2, false},
+    {"top of 25 rows, sliding", 25, 20, true},    {"top of 25 rows, in one copy", 25, 20, false},
+    {"bottom of 50 rows, sliding", 50, 10, true}, {"bottom of 50 rows, in one copy", 50, 10, false},
+    {"top of 50 rows, sliding", 50, 40, true},    {"top of 50 rows, in one copy", 50, 40, false},
+};
+INSTANTIATE_TEST_SUITE_P(Placements, PanelRestoreTest, ::testing::ValuesIn(kRestores), NameOfCase());
+
+struct ChooserKeyCase {
+  const char* name;
   int color;
-  std::initializer_list<Key> keys;
+  std::vector<Key> keys;
   int expectedColor;
   uint8_t expectedLastKey;
 };
 
-TEST_F(ColorPanelTest, KeysPickForegroundThenBackground) {
-  const KeyCase cases[] = {
-      // Right at 15 stays 15; Left at 0 stays 0.
-      {0x1F, {Extended(kScanRight), Plain(kEnter), Extended(kScanLeft), Extended(kScanLeft),
-              Plain(kEnter)}, 0x0F, kEnter},
-      {0x70, {Extended(kScanLeft), Plain(kEnter), Extended(kScanRight), Plain(kEsc)}, 0x80, kEsc},
-      // Esc is no cancel: the arrows' changes stay.
-      {0x07, {Extended(kScanRight), Extended(kScanRight), Plain(kEsc), Plain(kEsc)}, 0x09, kEsc},
-      // A digit or a letter ends its phase at once, in either case.
-      {0x07, {Plain('a'), Plain('A')}, 0xAA, 'A'},
-      {0x07, {Plain('F'), Plain('f')}, 0xFF, 'f'},
-      {0x34, {Extended(kScanRight), Plain('9'), Extended(kScanLeft), Extended(kScanLeft),
-              Plain('7')}, 0x79, '7'},
-      // Other bytes and scan codes are ignored.
-      {0x12, {Plain('x'), Extended(kScanUp), Plain('G'), Plain(kEnter + 1), Plain('c'), Plain('0')},
-       0x0C, '0'},
-      {0xE5, {Plain(kEnter), Plain(kEnter)}, 0xE5, kEnter},
-  };
-  for (const KeyCase& c : cases) {
-    SetUp();
-    editor.color = static_cast<int16_t>(c.color);
-    QueueKeys(c.keys);
-    QueueKeys({Plain('z')});  // must still be waiting afterwards
-    ASSERT_EQ(Run(false), 0) << "from " << c.color;
-    EXPECT_EQ(editor.color, c.expectedColor) << "from " << c.color;
-    EXPECT_EQ(editor.lastKey, c.expectedLastKey) << "from " << c.color;
-    EXPECT_EQ(HeadlessKeysLeft(), 1u) << "from " << c.color;
-  }
+class ChooserKeyTest : public ColorPanelTest, public ::testing::WithParamInterface<ChooserKeyCase> {};
+
+TEST_P(ChooserKeyTest, KeysPickForegroundThenBackground) {
+  const ChooserKeyCase& c = GetParam();
+  editor.color = static_cast<int16_t>(c.color);
+  QueueKeys(c.keys);
+  QueueKeys({Plain('z')});  // must still be waiting afterwards
+  ASSERT_EQ(Run(false), 0);
+  EXPECT_EQ(editor.color, c.expectedColor);
+  EXPECT_EQ(editor.lastKey, c.expectedLastKey);
+  EXPECT_EQ(HeadlessKeysLeft(), 1u);
 }
+
+const ChooserKeyCase kChooserKeys[] = {
+    {"Right at 15 stays 15 and Left at 0 stays 0", 0x1F,
+     {Extended(kScanRight), Plain(kKeyEnter), Extended(kScanLeft), Extended(kScanLeft), Plain(kKeyEnter)},
+     0x0F, kKeyEnter},
+    {"Left, Enter, Right, Esc", 0x70,
+     {Extended(kScanLeft), Plain(kKeyEnter), Extended(kScanRight), Plain(kKeyEsc)}, 0x80, kKeyEsc},
+    {"Esc is no cancel: the arrows' changes stay", 0x07,
+     {Extended(kScanRight), Extended(kScanRight), Plain(kKeyEsc), Plain(kKeyEsc)}, 0x09, kKeyEsc},
+    {"a letter ends its phase at once, in either case", 0x07, {Plain('a'), Plain('A')}, 0xAA, 'A'},
+    {"F and f pick 15", 0x07, {Plain('F'), Plain('f')}, 0xFF, 'f'},
+    {"a digit ends its phase at once", 0x34,
+     {Extended(kScanRight), Plain('9'), Extended(kScanLeft), Extended(kScanLeft), Plain('7')}, 0x79, '7'},
+    {"other bytes and scan codes are ignored", 0x12,
+     {Plain('x'), Extended(kScanUp), Plain('G'), Plain(kKeyEnter + 1), Plain('c'), Plain('0')}, 0x0C, '0'},
+    {"Enter twice keeps the colour", 0xE5, {Plain(kKeyEnter), Plain(kKeyEnter)}, 0xE5, kKeyEnter},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, ChooserKeyTest, ::testing::ValuesIn(kChooserKeys), NameOfCase());
 
 TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
   editor.color = 0x07;
@@ -353,7 +359,7 @@ TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
   HeadlessOnKeyTaken([&] {
     reads.push_back({editor.color, ScreenAttr(22, 1), RowsAt(16)});
   });
-  QueueKeys({Extended(kScanRight), Plain(kEnter), Extended(kScanRight), Plain(kEnter)});
+  QueueKeys({Extended(kScanRight), Plain(kKeyEnter), Extended(kScanRight), Plain(kKeyEnter)});
   ASSERT_EQ(Run(true), 0);
   ASSERT_EQ(reads.size(), 4u);
   const int colorAtRead[] = {0x07, 0x08, 0x08, 0x18};
@@ -400,7 +406,7 @@ TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
 TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
   FailSavedAreaRequestsForTesting(true);
   std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
-  QueueKeys({Plain(kEnter), Plain(kEnter)});
+  QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
   ::testing::internal::CaptureStderr();
   int code = HeadlessRun([] { ChooseColor(); return 0; });
   std::string errorOutput = ::testing::internal::GetCapturedStderr();
@@ -415,7 +421,6 @@ TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
 // Alt+A through the edit loop: the key that closed the chooser is dropped,
 // and the loop carries on over the screen the chooser put back.
 TEST(ColorPanelLoopTest, AltAPicksTheColourAndTheClosingKeyIsNotTyped) {
-  constexpr uint8_t kScanAltA = 30;
   StartEditor();
   ASSERT_EQ(RunKeys({Extended(kScanRight)}), kScriptEnded);
   std::vector<uint8_t> before(TextScreen + kRowBytes, TextScreen + kScreenBytes);

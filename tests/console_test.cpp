@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "case_names.h"
 #include "harness.h"
 
 namespace {
@@ -15,33 +16,43 @@ class ConsoleTest : public ::testing::Test {
 };
 
 struct CellWriteCase {
+  const char* name;
   int screenRows;
   int16_t x, y;
   bool written;
 };
 
-TEST_F(ConsoleTest, PutScreenCellWritesOnlyInsideTheScreen) {
-  const CellWriteCase cases[] = {
-      {25, 1, 1, true},   {25, 80, 25, true}, {25, 0, 5, false}, {25, 81, 5, false},
-      {25, 5, 0, false},  {25, 1, 26, false}, {50, 1, 26, true}, {50, 80, 50, true},
-      {50, 1, 51, false}, {25, -1, 3, false}, {25, 3, -32768, false},
-  };
-  for (const CellWriteCase& c : cases) {
-    SetUp();
-    editor.screenRows = static_cast<uint8_t>(c.screenRows);
-    uint8_t before[kScreenBytes];
-    std::memcpy(before, TextScreen, kScreenBytes);
-    PutScreenCell(c.x, c.y, 0x1E, 'Q');
-    if (c.written) {
-      EXPECT_EQ(ScreenChar(c.x, c.y), 'Q') << c.x << "," << c.y;
-      EXPECT_EQ(ScreenAttr(c.x, c.y), 0x1E);
-      TextScreen[ScreenOffset(c.x, c.y)] = before[ScreenOffset(c.x, c.y)];
-      TextScreen[ScreenOffset(c.x, c.y) + 1] = before[ScreenOffset(c.x, c.y) + 1];
-    }
-    EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0)
-        << "stray write for " << c.x << "," << c.y << " rows " << c.screenRows;
+class PutScreenCellTest : public ConsoleTest, public ::testing::WithParamInterface<CellWriteCase> {};
+
+TEST_P(PutScreenCellTest, WritesOnlyInsideTheScreen) {
+  const CellWriteCase& c = GetParam();
+  editor.screenRows = static_cast<uint8_t>(c.screenRows);
+  uint8_t before[kScreenBytes];
+  std::memcpy(before, TextScreen, kScreenBytes);
+  PutScreenCell(c.x, c.y, 0x1E, 'Q');
+  if (c.written) {
+    EXPECT_EQ(ScreenChar(c.x, c.y), 'Q');
+    EXPECT_EQ(ScreenAttr(c.x, c.y), 0x1E);
+    TextScreen[ScreenOffset(c.x, c.y)] = before[ScreenOffset(c.x, c.y)];
+    TextScreen[ScreenOffset(c.x, c.y) + 1] = before[ScreenOffset(c.x, c.y) + 1];
   }
+  EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0) << "a stray write";
 }
+
+const CellWriteCase kCellWrites[] = {
+    {"top left", 25, 1, 1, true},
+    {"bottom right of 25 rows", 25, 80, 25, true},
+    {"column 0", 25, 0, 5, false},
+    {"column 81", 25, 81, 5, false},
+    {"row 0", 25, 5, 0, false},
+    {"row 26 of 25", 25, 1, 26, false},
+    {"row 26 of 50", 50, 1, 26, true},
+    {"bottom right of 50 rows", 50, 80, 50, true},
+    {"row 51 of 50", 50, 1, 51, false},
+    {"column minus 1", 25, -1, 3, false},
+    {"row minus 32768", 25, 3, -32768, false},
+};
+INSTANTIATE_TEST_SUITE_P(Cells, PutScreenCellTest, ::testing::ValuesIn(kCellWrites), NameOfCase());
 
 TEST_F(ConsoleTest, WriteScreenTextIsClippedAtBothEndsAndNeverWraps) {
   WriteScreenText(75, 3, 0x0F, "ABCDEFGHIJ");
@@ -60,41 +71,48 @@ TEST_F(ConsoleTest, WriteScreenTextIsClippedAtBothEndsAndNeverWraps) {
   EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0);
 }
 
-TEST_F(ConsoleTest, TransparentCopyTestsEveryByteByItself) {
-  struct Case {
-    uint8_t source[2];
-    uint8_t destination[2];
-    uint8_t expected[2];
-  };
-  const Case cases[] = {
-      {{255, 0}, {'x', 0x1F}, {'x', 0}},       // transparent cell: character kept, attribute 0
-      {{65, 255}, {'x', 0x1F}, {65, 0x1F}},    // attribute 255 is not copied
-      {{65, 0x4E}, {'x', 0x1F}, {65, 0x4E}},   // a plain cell is copied
-      {{255, 255}, {'x', 0x1F}, {'x', 0x1F}},  // nothing copied
-  };
-  for (const Case& c : cases) {
-    uint8_t destination[2] = {c.destination[0], c.destination[1]};
-    CopyCellsTransparent(c.source, destination, 2);
-    EXPECT_EQ(destination[0], c.expected[0]);
-    EXPECT_EQ(destination[1], c.expected[1]);
-  }
+struct TransparentCopyCase {
+  const char* name;
+  uint8_t source[2];
+  uint8_t destination[2];
+  uint8_t expected[2];
+};
+
+class TransparentCopyTest : public ::testing::TestWithParam<TransparentCopyCase> {};
+
+TEST_P(TransparentCopyTest, TestsEveryByteByItself) {
+  const TransparentCopyCase& c = GetParam();
+  uint8_t destination[2] = {c.destination[0], c.destination[1]};
+  CopyCellsTransparent(c.source, destination, 2);
+  EXPECT_EQ(destination[0], c.expected[0]);
+  EXPECT_EQ(destination[1], c.expected[1]);
+}
+
+const TransparentCopyCase kTransparentCopies[] = {
+    {"transparent cell keeps the character and writes attribute 0", {255, 0}, {'x', 0x1F}, {'x', 0}},
+    {"attribute 255 is not copied", {65, 255}, {'x', 0x1F}, {65, 0x1F}},
+    {"a plain cell is copied", {65, 0x4E}, {'x', 0x1F}, {65, 0x4E}},
+    {"nothing of 255 255 is copied", {255, 255}, {'x', 0x1F}, {'x', 0x1F}},
+};
+INSTANTIATE_TEST_SUITE_P(Cells, TransparentCopyTest, ::testing::ValuesIn(kTransparentCopies), NameOfCase());
+
+TEST(TransparentCopyCountTest, ACountOfZeroOrLessCopiesNothing) {
   for (int16_t count : {0, -1, -32768}) {
     uint8_t source[2] = {'a', 1};
     uint8_t destination[2] = {'b', 2};
     CopyCellsTransparent(source, destination, count);
-    EXPECT_EQ(destination[0], 'b');
-    EXPECT_EQ(destination[1], 2);
+    EXPECT_EQ(destination[0], 'b') << "count " << count;
+    EXPECT_EQ(destination[1], 2) << "count " << count;
   }
 }
 
 TEST_F(ConsoleTest, ExtendedKeyReadsAsZeroThenItsHeldBackScanCode) {
-  HeadlessQueueExtended(75);
-  HeadlessQueuePlain('a');
+  QueueKeys({Extended(kScanLeft), Plain('a')});
   int result = HeadlessRun([] {
     EXPECT_EQ(ReadKeyCode(), 0);
     EXPECT_TRUE(KeyAvailable());
     size_t keysLeftBeforeScan = HeadlessKeysLeft();
-    EXPECT_EQ(ReadKeyCode(), 75);
+    EXPECT_EQ(ReadKeyCode(), kScanLeft);
     EXPECT_EQ(HeadlessKeysLeft(), keysLeftBeforeScan);  // the scan code came from no keystroke
     EXPECT_EQ(ReadKeyCode(), 'a');
     return 0;

@@ -3,10 +3,12 @@
 // whether the window was rendered again.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "editing/editing.h"
+#include "case_names.h"
 #include "editing_scenario.h"
 
 namespace {
@@ -15,9 +17,9 @@ namespace {
 // every moved cell can be told apart and every created one recognised.
 const std::string kFullLine =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWZabcdefghijklmnopqrstuvwxyz!#$%&*+-/:;<=>?@^_~|";
-constexpr uint8_t kLineAttribute = 0x2F;  // white on green
-constexpr uint8_t kTypingColor = 30;      // yellow on blue
-constexpr uint8_t kBlankAttribute = 7;
+constexpr Attribute kLineAttribute = MakeAttribute(kWhite, kGreen);
+constexpr Attribute kTypingColor = MakeAttribute(kYellow, kBlue);
+constexpr Attribute kBlankAttribute = kBlankCell.attribute;
 constexpr int kEditRow = 6;  // canvas line 5 with the window at line 1
 constexpr int kEditLine = 5;
 
@@ -51,58 +53,62 @@ class LineEditingTest : public EditingScenario {
   static bool WindowWasRendered() { return ScreenChar(40, 2) == 'S'; }
 };
 
-TEST_F(LineEditingTest, EachKeyChangesItsLineAsTabled) {
-  ASSERT_EQ(kFullLine.size(), 80u);
-  const LineCase cases[] = {
-      {"overwrite typing", false, 1, {Plain('X')}, "X" + Full(2, 79), 2, kEditRow, false},
-      {"overwrite twice in column 80", false, 80, {Plain('X'), Plain('Y')}, Full(1, 79) + "Y", 80, kEditRow, false},
-      {"insert typing loses column 80", true, 10, {Plain('X')}, Full(1, 9) + "X" + Full(10, 70), 11, kEditRow, true},
-      {"insert typing in column 80 overwrites", true, 80, {Plain('X')}, Full(1, 79) + "X", 80, kEditRow, false},
-      {"insert typing in 79 then 80", true, 79, {Plain('X'), Plain('Y')}, Full(1, 78) + "XY", 80, kEditRow, true},
-      {"overwrite backspace", false, 5, {Plain(kBackspaceKey)}, Full(1, 3) + " " + Full(5, 76), 4, kEditRow, true},
-      {"insert backspace", true, 5, {Plain(kBackspaceKey)}, Full(1, 3) + Full(5, 76) + " ", 4, kEditRow, true},
-      {"insert backspace in column 80", true, 80, {Plain(kBackspaceKey)}, Full(1, 78) + Full(80, 1) + " ", 79, kEditRow, true},
-      {"overwrite backspace in column 1", false, 1, {Plain(kBackspaceKey)}, kFullLine, 1, kEditRow, false},
-      {"insert backspace in column 1", true, 1, {Plain(kBackspaceKey)}, kFullLine, 1, kEditRow, false},
-      {"del in column 80", false, 80, {Extended(kDelScan)}, Full(1, 79) + " ", 80, kEditRow, true},
-      {"del in column 1", true, 1, {Extended(kDelScan)}, Full(2, 79) + " ", 1, kEditRow, true},
-      {"del in the middle", false, 40, {Extended(kDelScan)}, Full(1, 39) + Full(41, 40) + " ", 40, kEditRow, true},
-      {"overwrite tab", false, 3, {Plain(kTabKey)}, kFullLine, 11, kEditRow, false},
-      {"overwrite tab near the end", false, 75, {Plain(kTabKey)}, kFullLine, 80, kEditRow, false},
-      {"insert tab in column 1", true, 1, {Plain(kTabKey)}, Blanks(8) + Full(1, 72), 9, kEditRow, true},
-      {"insert tab in column 73", true, 73, {Plain(kTabKey)}, Full(1, 72) + Blanks(8), 80, kEditRow, true},
-      {"insert tab in column 76", true, 76, {Plain(kTabKey)}, Full(1, 75) + Blanks(5), 80, kEditRow, true},
-      {"shift tab in column 5", false, 5, {Extended(kShiftTabScan)}, kFullLine, 1, kEditRow, false},
-      {"shift tab inserting", true, 20, {Extended(kShiftTabScan)}, kFullLine, 12, kEditRow, false},
-      {"enter inserting splits nothing", true, 40, {Plain(kEnterKey)}, kFullLine, 1, kEditRow + 1, false},
-  };
-  for (const LineCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    for (int line = kEditLine - 1; line <= kEditLine + 1; ++line) WriteCanvasText(line, kFullLine, kLineAttribute);
-    editor.insertMode = c.insertMode;
-    editor.color = kTypingColor;
-    PlaceCursor(c.startCol, kEditRow);
-    PlantRenderSentinel();
+class LineKeyTest : public LineEditingTest, public ::testing::WithParamInterface<LineCase> {};
 
-    EXPECT_EQ(RunKeyList(c.keys), kScriptEnded);
+TEST_P(LineKeyTest, EachKeyChangesItsLineAsTabled) {
+  const LineCase& c = GetParam();
+  for (int line = kEditLine - 1; line <= kEditLine + 1; ++line) WriteCanvasText(line, kFullLine, kLineAttribute);
+  editor.insertMode = c.insertMode;
+  editor.color = kTypingColor;
+  PlaceCursor(c.startCol, kEditRow);
+  PlantRenderSentinel();
 
-    EXPECT_EQ(CanvasText(kEditLine), c.expectedLine);
-    for (int x = 1; x <= kColumns; ++x) {
-      char character = c.expectedLine[static_cast<size_t>(x - 1)];
-      ASSERT_EQ(CanvasAttr(x, kEditLine), ExpectedAttribute(character)) << "column " << x;
-      // Whether rendered or written cell by cell, the screen shows the line.
-      ASSERT_EQ(ScreenChar(x, kEditRow), static_cast<uint8_t>(character)) << "column " << x;
-      ASSERT_EQ(ScreenAttr(x, kEditRow), ExpectedAttribute(character)) << "column " << x;
-    }
-    EXPECT_EQ(CanvasText(kEditLine - 1), kFullLine);
-    EXPECT_EQ(CanvasText(kEditLine + 1), kFullLine);
-    EXPECT_EQ(editor.cursorCol, c.endCol);
-    EXPECT_EQ(editor.cursorRow, c.endRow);
-    EXPECT_EQ(editor.topLine, 1);
-    EXPECT_EQ(WindowWasRendered(), c.windowRendered);
-    TearDown();
+  EXPECT_EQ(RunKeys(c.keys), kScriptEnded);
+
+  EXPECT_EQ(CanvasText(kEditLine), c.expectedLine);
+  for (int x = 1; x <= kColumns; ++x) {
+    char character = c.expectedLine[static_cast<size_t>(x - 1)];
+    ASSERT_EQ(CanvasAttr(x, kEditLine), ExpectedAttribute(character)) << "column " << x;
+    // Whether rendered or written cell by cell, the screen shows the line.
+    ASSERT_EQ(ScreenChar(x, kEditRow), static_cast<uint8_t>(character)) << "column " << x;
+    ASSERT_EQ(ScreenAttr(x, kEditRow), ExpectedAttribute(character)) << "column " << x;
   }
+  EXPECT_EQ(CanvasText(kEditLine - 1), kFullLine);
+  EXPECT_EQ(CanvasText(kEditLine + 1), kFullLine);
+  EXPECT_EQ(editor.cursorCol, c.endCol);
+  EXPECT_EQ(editor.cursorRow, c.endRow);
+  EXPECT_EQ(editor.topLine, 1);
+  EXPECT_EQ(WindowWasRendered(), c.windowRendered);
+}
+
+const LineCase kLineKeys[] = {
+    {"overwrite typing", false, 1, {Plain('X')}, "X" + Full(2, 79), 2, kEditRow, false},
+    {"overwrite twice in column 80", false, 80, {Plain('X'), Plain('Y')}, Full(1, 79) + "Y", 80, kEditRow, false},
+    {"insert typing loses column 80", true, 10, {Plain('X')}, Full(1, 9) + "X" + Full(10, 70), 11, kEditRow, true},
+    {"insert typing in column 80 overwrites", true, 80, {Plain('X')}, Full(1, 79) + "X", 80, kEditRow, false},
+    {"insert typing in 79 then 80", true, 79, {Plain('X'), Plain('Y')}, Full(1, 78) + "XY", 80, kEditRow, true},
+    {"overwrite backspace", false, 5, {Plain(kKeyBackspace)}, Full(1, 3) + " " + Full(5, 76), 4, kEditRow, true},
+    {"insert backspace", true, 5, {Plain(kKeyBackspace)}, Full(1, 3) + Full(5, 76) + " ", 4, kEditRow, true},
+    {"insert backspace in column 80", true, 80, {Plain(kKeyBackspace)}, Full(1, 78) + Full(80, 1) + " ", 79, kEditRow, true},
+    {"overwrite backspace in column 1", false, 1, {Plain(kKeyBackspace)}, kFullLine, 1, kEditRow, false},
+    {"insert backspace in column 1", true, 1, {Plain(kKeyBackspace)}, kFullLine, 1, kEditRow, false},
+    {"del in column 80", false, 80, {Extended(kScanDel)}, Full(1, 79) + " ", 80, kEditRow, true},
+    {"del in column 1", true, 1, {Extended(kScanDel)}, Full(2, 79) + " ", 1, kEditRow, true},
+    {"del in the middle", false, 40, {Extended(kScanDel)}, Full(1, 39) + Full(41, 40) + " ", 40, kEditRow, true},
+    {"overwrite tab", false, 3, {Plain(kKeyTab)}, kFullLine, 11, kEditRow, false},
+    {"overwrite tab near the end", false, 75, {Plain(kKeyTab)}, kFullLine, 80, kEditRow, false},
+    {"insert tab in column 1", true, 1, {Plain(kKeyTab)}, Blanks(8) + Full(1, 72), 9, kEditRow, true},
+    {"insert tab in column 73", true, 73, {Plain(kKeyTab)}, Full(1, 72) + Blanks(8), 80, kEditRow, true},
+    {"insert tab in column 76", true, 76, {Plain(kKeyTab)}, Full(1, 75) + Blanks(5), 80, kEditRow, true},
+    {"shift tab in column 5", false, 5, {Extended(kScanShiftTab)}, kFullLine, 1, kEditRow, false},
+    {"shift tab inserting", true, 20, {Extended(kScanShiftTab)}, kFullLine, 12, kEditRow, false},
+    {"enter inserting splits nothing", true, 40, {Plain(kKeyEnter)}, kFullLine, 1, kEditRow + 1, false},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, LineKeyTest, ::testing::ValuesIn(kLineKeys), NameOfCase());
+
+TEST(FullLineTest, HoldsEightyDifferentCharacters) {
+  ASSERT_EQ(kFullLine.size(), 80u);
+  EXPECT_EQ(std::set<char>(kFullLine.begin(), kFullLine.end()).size(), 80u);
 }
 
 void ExpectBlankLine(int line) {
@@ -112,47 +118,52 @@ void ExpectBlankLine(int line) {
   }
 }
 
-TEST_F(LineEditingTest, InsertLineThenDeleteLineLeavesTheDrawingAsItWas) {
-  struct Case {
-    int line, top, row;
-  };
-  const Case cases[] = {{1, 1, 2}, {5, 1, 6}, {100, 90, 12}, {199, 177, 24}, {200, 177, 25}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("line " + std::to_string(c.line));
-    SetUp();
-    LabelEveryLine();
-    WriteCanvasText(kSpareLine, "spare", 7);
-    PlaceCursor(7, c.row, c.top);
-    std::vector<uint8_t> before = CanvasSnapshot();
+struct LinePlace {
+  const char* name;
+  int line, top, row;
+};
 
-    EXPECT_EQ(RunKeys({Plain(kCtrlLKey)}), kScriptEnded);
-    ExpectBlankLine(c.line);
-    for (int line = 1; line < c.line; ++line) ASSERT_EQ(CanvasText(line, 1, 9), LabelCells(line));
-    for (int line = c.line; line <= kCanvasLines; ++line) {
-      ASSERT_EQ(CanvasText(line + 1, 1, 9), LabelCells(line)) << "line " << line;
-    }
-    EXPECT_EQ(ScreenText(1, c.row, 9), Blanks(9));  // the window shows the new blank line
-    const std::string label = LineLabel(c.line);
-    if (c.row < 25) {
-      EXPECT_EQ(ScreenText(1, c.row + 1, static_cast<int>(label.size())), label);
-    }
-    EXPECT_EQ(editor.cursorCol, 7);
-    EXPECT_EQ(CursorLine(), c.line);
+class InsertDeleteLineTest : public LineEditingTest, public ::testing::WithParamInterface<LinePlace> {};
 
-    EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);
-    std::vector<uint8_t> after = CanvasSnapshot();
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + kCanvasBytes, after.begin()));
-    // The spare line keeps the old line 200: it is copied back, not moved.
-    EXPECT_EQ(CanvasText(kSpareLine, 1, 8), "line 200");
-    TearDown();
+TEST_P(InsertDeleteLineTest, InsertLineThenDeleteLineLeavesTheDrawingAsItWas) {
+  const LinePlace& c = GetParam();
+  LabelEveryLine();
+  WriteCanvasText(kSpareLine, "spare", 7);
+  PlaceCursor(7, c.row, c.top);
+  std::vector<uint8_t> before = CanvasSnapshot();
+
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlL)}), kScriptEnded);
+  ExpectBlankLine(c.line);
+  for (int line = 1; line < c.line; ++line) ASSERT_EQ(CanvasText(line, 1, 9), LabelCells(line));
+  for (int line = c.line; line <= kCanvasLines; ++line) {
+    ASSERT_EQ(CanvasText(line + 1, 1, 9), LabelCells(line)) << "line " << line;
   }
+  EXPECT_EQ(ScreenText(1, c.row, 9), Blanks(9));  // the window shows the new blank line
+  const std::string label = LineLabel(c.line);
+  if (c.row < 25) {
+    EXPECT_EQ(ScreenText(1, c.row + 1, static_cast<int>(label.size())), label);
+  }
+  EXPECT_EQ(editor.cursorCol, 7);
+  EXPECT_EQ(CursorLine(), c.line);
+
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
+  std::vector<uint8_t> after = CanvasSnapshot();
+  EXPECT_TRUE(std::equal(before.begin(), before.begin() + kCanvasBytes, after.begin()));
+  // The spare line keeps the old line 200: it is copied back, not moved.
+  EXPECT_EQ(CanvasText(kSpareLine, 1, 8), "line 200");
 }
+
+const LinePlace kLinePlaces[] = {
+    {"line 1", 1, 1, 2},       {"line 5", 5, 1, 6},         {"line 100", 100, 90, 12},
+    {"line 199", 199, 177, 24}, {"line 200", 200, 177, 25},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, InsertDeleteLineTest, ::testing::ValuesIn(kLinePlaces), NameOfCase());
 
 TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
   LabelEveryLine();
   std::memset(CanvasCell(1, kSpareLine), 0, kLineBytes);  // never written, as on a fresh run
   PlaceCursor(1, 2);
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
   for (int line = 1; line < kCanvasLines; ++line) {
     ASSERT_EQ(CanvasText(line, 1, 9), LabelCells(line + 1)) << "line " << line;
   }
@@ -160,7 +171,7 @@ TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
   EXPECT_EQ(ScreenText(1, 2, 6), "line 2");
 
   WriteCanvasText(kSpareLine, "spare", 0x1F);
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey), Plain(kCtrlYKey), Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY), Plain(kKeyCtrlY), Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kCanvasLines - 4, 1, 8), "line 200");
   EXPECT_EQ(CanvasText(kCanvasLines - 3), std::string(80, '\0'));  // the first copy, of the empty spare
   for (int line = kCanvasLines - 2; line <= kSpareLine; ++line) {
@@ -172,22 +183,34 @@ TEST_F(LineEditingTest, DeleteLineFillsTheBottomWithCopiesOfTheSpareLine) {
 TEST_F(LineEditingTest, ClearedCanvasGetsTheLinePushedOutBackFromTheSpareLine) {
   LabelEveryLine();
   PlaceCursor(1, 11);
-  EXPECT_EQ(RunKeys({Plain(kCtrlLKey), Extended(kAltCScan), Extended(kUpScan), Plain(kCtrlYKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlL), Extended(kScanAltC), Extended(kScanUp), Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kCanvasLines, 1, 8), "line 200");
   for (int line = 1; line < kCanvasLines; ++line) ASSERT_EQ(CanvasText(line), std::string(80, '\0')) << line;
   EXPECT_EQ(ScreenText(1, 2, 80), Blanks(80));  // the window shows the empty page
 }
 
-TEST_F(LineEditingTest, EndGoesJustPastTheLastCharacterOfColumns2To80) {
-  struct Case {
-    const char* name;
-    uint8_t fill;  // 0: empty cells, 32: blank cells
-    const char* text;
-    int from;
-    uint8_t attribute;
-    int expectedCol;
-  };
-  const Case cases[] = {
+struct EndCase {
+  const char* name;
+  uint8_t fill;  // 0: empty cells, 32: blank cells
+  const char* text;
+  int from;
+  uint8_t attribute;
+  int expectedCol;
+};
+
+class EndKeyTest : public LineEditingTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndKeyTest, EndGoesJustPastTheLastCharacterOfColumns2To80) {
+  const EndCase& c = GetParam();
+  for (int x = 1; x <= kColumns; ++x) WriteCanvasText(kEditLine, std::string(1, static_cast<char>(c.fill)), c.fill ? 7 : 0, x);
+  WriteCanvasText(kEditLine, c.text, c.attribute, c.from);
+  PlaceCursor(40, kEditRow);
+  EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
+  EXPECT_EQ(editor.cursorCol, c.expectedCol);
+  EXPECT_EQ(editor.cursorRow, kEditRow);
+}
+
+const EndCase kEnds[] = {
       {"text in columns 1 to 5", 0, "ABCDE", 1, 7, 6},
       {"only column 1", 32, "A", 1, 7, 1},
       {"column 80", 0, "Z", 80, 7, 80},
@@ -197,39 +220,38 @@ TEST_F(LineEditingTest, EndGoesJustPastTheLastCharacterOfColumns2To80) {
       {"invisible character", 0, "Q", 10, 0, 11},
       {"inner blanks count as text", 32, "AB  CD", 1, 7, 7},
       {"a blank in a colour is no text", 0, "AB   ", 1, 0x40, 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    for (int x = 1; x <= kColumns; ++x) WriteCanvasText(kEditLine, std::string(1, static_cast<char>(c.fill)), c.fill ? 7 : 0, x);
-    WriteCanvasText(kEditLine, c.text, c.attribute, c.from);
-    PlaceCursor(40, kEditRow);
-    EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
-    EXPECT_EQ(editor.cursorCol, c.expectedCol);
-    EXPECT_EQ(editor.cursorRow, kEditRow);
-    TearDown();
-  }
+};
+INSTANTIATE_TEST_SUITE_P(Lines, EndKeyTest, ::testing::ValuesIn(kEnds), NameOfCase());
+
+struct IntroLineEnd {
+  const char* name;
+  int row;
+  int expectedCol;
+};
+
+class EndOnIntroTest : public LineEditingTest, public ::testing::WithParamInterface<IntroLineEnd> {};
+
+TEST_P(EndOnIntroTest, EndOnTheIntroLines) {
+  StartEditor();  // the intro page, as start-up writes it
+  PlaceCursor(1, GetParam().row);
+  EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
+  EXPECT_EQ(editor.cursorCol, GetParam().expectedCol);
 }
 
-TEST_F(LineEditingTest, EndOnTheIntroLinesAndInAScrolledWindow) {
-  StartEditor();  // the intro page, as start-up writes it
-  struct Case {
-    int row;
-    int expectedCol;
-  };
-  // Lines 1, 2, 4, 7 and 18: empty, then texts of 45, 20, 40 and 66 characters.
-  const Case cases[] = {{2, 1}, {3, 46}, {5, 21}, {8, 41}, {19, 67}};
-  for (const Case& c : cases) {
-    PlaceCursor(1, c.row);
-    EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
-    EXPECT_EQ(editor.cursorCol, c.expectedCol) << "row " << c.row;
-  }
+const IntroLineEnd kIntroLineEnds[] = {
+    {"empty line 1", 2, 1},
+    {"line 2 of 45 characters", 3, 46},
+    {"line 4 of 20 characters", 5, 21},
+    {"line 7 of 40 characters", 8, 41},
+    {"line 18 of 66 characters", 19, 67},
+};
+INSTANTIATE_TEST_SUITE_P(Lines, EndOnIntroTest, ::testing::ValuesIn(kIntroLineEnds), NameOfCase());
 
-  ClearCanvas();
+TEST_F(LineEditingTest, EndInAScrolledWindowMeasuresTheCursorsCanvasLine) {
   WriteCanvasText(50, "abc", 7);
   WriteCanvasText(1, "a longer line that is not the one measured", 7);
   PlaceCursor(70, 2, 50);
-  EXPECT_EQ(RunKeys({Extended(kEndScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanEnd)}), kScriptEnded);
   EXPECT_EQ(editor.cursorCol, 4);
   EXPECT_EQ(editor.topLine, 50);
 }
@@ -244,19 +266,19 @@ TEST_F(LineEditingTest, SpareLineIsEditedLikeAnyLineButOverwriteTypingSparesIt) 
   EXPECT_EQ(RunKeys({Plain('X')}), kScriptEnded);
   EXPECT_EQ(ScreenChar(1, 26), 'X');
   EXPECT_EQ(CanvasText(kSpareLine, 1, 8), "line 201");
-  EXPECT_EQ(RunKeys({Plain(kCtrlSKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlS)}), kScriptEnded);
   EXPECT_EQ(ScreenText(1, 26, 8), "line 201");
 
   editor.insertMode = 1;
   PlaceCursor(1, 26, 177);
-  EXPECT_EQ(RunKeys({Plain('X'), Extended(kDelScan)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain('X'), Extended(kScanDel)}), kScriptEnded);
   EXPECT_EQ(CanvasText(kSpareLine, 1, 9), std::string("Xine 201\0", 9));
   EXPECT_EQ(ScreenText(1, 26, 9), "Xine 201 ");
 
   std::vector<uint8_t> before = CanvasSnapshot();
-  EXPECT_EQ(RunKeys({Plain(kCtrlYKey)}), kScriptEnded);  // nothing below to pull up
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);  // nothing below to pull up
   EXPECT_EQ(CanvasSnapshot(), before);
-  EXPECT_EQ(RunKeys({Plain(kCtrlLKey)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlL)}), kScriptEnded);
   ExpectBlankLine(kSpareLine);
   EXPECT_TRUE(std::equal(before.begin(), before.begin() + kCanvasBytes, CanvasSnapshot().begin()));
 }
@@ -264,52 +286,77 @@ TEST_F(LineEditingTest, SpareLineIsEditedLikeAnyLineButOverwriteTypingSparesIt) 
 // With 50 rows and the window at 177, rows 27 to 50 show lines 202 to 225,
 // which do not exist: every operation must leave memory alone there (the
 // sanitizer build catches a stray access) and still move the cursor.
-TEST_F(LineEditingTest, LinesPastTheSpareLineAreNeverReadOrWritten) {
-  struct Case {
-    const char* name;
-    bool insertMode;
-    Key key;
-    int endCol;  // from column 10
-  };
-  const Case cases[] = {
-      {"overwrite typing", false, Plain('X'), 11},   {"insert typing", true, Plain('X'), 11},
-      {"overwrite backspace", false, Plain(kBackspaceKey), 9},
-      {"insert backspace", true, Plain(kBackspaceKey), 9},
-      {"del", false, Extended(kDelScan), 10},          {"overwrite tab", false, Plain(kTabKey), 18},
-      {"insert tab", true, Plain(kTabKey), 18},         {"insert line", false, Plain(kCtrlLKey), 10},
-      {"delete line", false, Plain(kCtrlYKey), 10},     {"end", false, Extended(kEndScan), 1},
-      {"enter", true, Plain(kEnterKey), 1},
-  };
-  for (int row : {27, 50}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + " on row " + std::to_string(row));
-      SetUp();
-      UseFiftyRows();
-      LabelEveryLine();
-      editor.insertMode = c.insertMode;
-      PlaceCursor(10, row, 177);
-      std::vector<uint8_t> before = CanvasSnapshot();
-      EXPECT_EQ(RunKeyList({c.key}), kScriptEnded);
-      EXPECT_EQ(CanvasSnapshot(), before);
-      EXPECT_EQ(editor.cursorCol, c.endCol);
-      if (c.key.code == 'X') {
-        EXPECT_EQ(ScreenChar(10, row), c.insertMode ? ' ' : 'X');  // insert re-renders the empty row
-      }
-      TearDown();
-    }
+struct PastSpareCase {
+  std::string name;
+  int row;
+  bool insertMode;
+  Key key;
+  int endCol;  // from column 10
+};
+
+class PastTheSpareLineTest : public LineEditingTest, public ::testing::WithParamInterface<PastSpareCase> {};
+
+TEST_P(PastTheSpareLineTest, LinesPastTheSpareLineAreNeverReadOrWritten) {
+  const PastSpareCase& c = GetParam();
+  UseFiftyRows();
+  LabelEveryLine();
+  editor.insertMode = c.insertMode;
+  PlaceCursor(10, c.row, 177);
+  std::vector<uint8_t> before = CanvasSnapshot();
+  EXPECT_EQ(RunKeys({c.key}), kScriptEnded);
+  EXPECT_EQ(CanvasSnapshot(), before);
+  EXPECT_EQ(editor.cursorCol, c.endCol);
+  if (c.key.code == 'X') {
+    EXPECT_EQ(ScreenChar(10, c.row), c.insertMode ? ' ' : 'X');  // insert re-renders the empty row
   }
 }
 
-TEST(TrimRightTest, KeepsOneCharacterAfterTheText) {
-  struct Case {
-    std::string text, trimmed;
+std::vector<PastSpareCase> PastSpareCases() {
+  const struct {
+    const char* name;
+    bool insertMode;
+    Key key;
+    int endCol;
+  } keys[] = {
+      {"overwrite typing", false, Plain('X'), 11},   {"insert typing", true, Plain('X'), 11},
+      {"overwrite backspace", false, Plain(kKeyBackspace), 9},
+      {"insert backspace", true, Plain(kKeyBackspace), 9},
+      {"del", false, Extended(kScanDel), 10},          {"overwrite tab", false, Plain(kKeyTab), 18},
+      {"insert tab", true, Plain(kKeyTab), 18},         {"insert line", false, Plain(kKeyCtrlL), 10},
+      {"delete line", false, Plain(kKeyCtrlY), 10},     {"end", false, Extended(kScanEnd), 1},
+      {"enter", true, Plain(kKeyEnter), 1},
   };
-  const Case cases[] = {
-      {"ab  ", "ab "},  {"ab", "ab"},     {"   ", ""},
-      {"", ""},         {" a", " a"},     {std::string("a\0\0", 3), std::string("a\0", 2)},
-      {std::string("\0 \0", 3), ""},      {"a b ", "a b "},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TrimRight(c.text), c.trimmed) << "[" << c.text << "]";
+  std::vector<PastSpareCase> cases;
+  for (int row : {27, 50}) {
+    for (const auto& k : keys) {
+      cases.push_back({std::string(k.name) + " on row " + std::to_string(row), row, k.insertMode, k.key, k.endCol});
+    }
+  }
+  return cases;
 }
+INSTANTIATE_TEST_SUITE_P(Keys, PastTheSpareLineTest, ::testing::ValuesIn(PastSpareCases()), NameOfCase());
+
+struct TrimCase {
+  const char* name;
+  std::string text, trimmed;
+};
+
+class TrimRightTest : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimRightTest, KeepsOneCharacterAfterTheText) {
+  EXPECT_EQ(TrimRight(GetParam().text), GetParam().trimmed);
+}
+
+const TrimCase kTrims[] = {
+    {"two blanks after the text", "ab  ", "ab "},
+    {"no blank after the text", "ab", "ab"},
+    {"only blanks", "   ", ""},
+    {"empty", "", ""},
+    {"a blank before the text", " a", " a"},
+    {"zero bytes after the text", std::string("a\0\0", 3), std::string("a\0", 2)},
+    {"only zero bytes and blanks", std::string("\0 \0", 3), ""},
+    {"a blank inside the text", "a b ", "a b "},
+};
+INSTANTIATE_TEST_SUITE_P(Texts, TrimRightTest, ::testing::ValuesIn(kTrims), NameOfCase());
 
 }  // namespace

@@ -10,30 +10,6 @@
 
 #include "harness.h"
 
-// Plain key bytes and scan codes as the scenarios press them.
-constexpr uint8_t kBackspaceKey = 8;
-constexpr uint8_t kTabKey = 9;
-constexpr uint8_t kCtrlLKey = 12;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kCtrlSKey = 19;
-constexpr uint8_t kCtrlYKey = 25;
-constexpr uint8_t kEscKey = 27;
-
-constexpr uint8_t kShiftTabScan = 15;
-constexpr uint8_t kAltSScan = 31;
-constexpr uint8_t kAltCScan = 46;
-constexpr uint8_t kAltMScan = 50;
-constexpr uint8_t kHomeScan = 71;
-constexpr uint8_t kUpScan = 72;
-constexpr uint8_t kPgUpScan = 73;
-constexpr uint8_t kLeftScan = 75;
-constexpr uint8_t kRightScan = 77;
-constexpr uint8_t kEndScan = 79;
-constexpr uint8_t kDownScan = 80;
-constexpr uint8_t kPgDnScan = 81;
-constexpr uint8_t kInsScan = 82;
-constexpr uint8_t kDelScan = 83;
-
 // Reaches the spare line too, which PutCanvasCell cannot.
 inline void WriteCanvasText(int line, const std::string& text, uint8_t attribute, int from = 1) {
   for (size_t i = 0; i < text.size(); ++i) {
@@ -86,18 +62,6 @@ inline void ExpectSameState(const EditorState& actual, const EditorState& expect
   EXPECT_EQ(actual.screenRows, expected.screenRows);
   EXPECT_EQ(actual.lastKey, expected.lastKey);
   for (int page = 0; page < kMaxPages; ++page) EXPECT_EQ(actual.pageLines[page], expected.pageLines[page]);
-}
-
-// RunKeys for a key list kept in a case table.
-inline int RunKeyList(const std::vector<Key>& keys) {
-  for (const Key& key : keys) {
-    if (key.kind == Key::kExtended) {
-      HeadlessQueueExtended(key.code);
-    } else {
-      HeadlessQueuePlain(key.code);
-    }
-  }
-  return HeadlessRun([] { EditLoop(); ShutDown(); return 0; });
 }
 
 class EditingScenario : public ::testing::Test {

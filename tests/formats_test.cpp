@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "formats/formats.h"
+#include "case_names.h"
 #include "harness.h"
 
 namespace {
 
 uint8_t ImageChar(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1)]; }
 uint8_t ImageAttr(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1) + 1]; }
-
-constexpr uint8_t kDarkGrey = 8;
-constexpr uint8_t kLightBlue = 9;
-constexpr uint8_t kWhite = 15;
 
 // Rows are screen rows 2 to 10, as the image is shown.
 TEST(FormatScreenImageTest, FrameTitleAndCodesAreWhereAndHowTheyShouldBe) {
@@ -86,7 +83,7 @@ TEST_F(FormatScreenTest, ShowsTheImageOnRowsTwoToTenAndLeavesTheRestAlone) {
   SetCursorPos(17, 33);
   std::vector<uint8_t> whileShown;
   HeadlessOnKeyTaken([&] { whileShown.assign(TextScreen, TextScreen + kScreenBytes); });
-  HeadlessQueuePlain('1');
+  QueueKeys({Plain('1')});
   ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
   HeadlessOnKeyTaken(nullptr);
 
@@ -100,24 +97,30 @@ TEST_F(FormatScreenTest, ShowsTheImageOnRowsTwoToTenAndLeavesTheRestAlone) {
   EXPECT_EQ(HeadlessCursorY(), 33);
 }
 
-TEST_F(FormatScreenTest, ReadsOneWholeKeyAndNothingMore) {
-  struct KeyCase {
-    Key key;
-    uint8_t lastKey;
-  };
-  const KeyCase cases[] = {
-      {Plain('1'), '1'}, {Plain('F'), 'F'}, {Plain(13), 13}, {Plain(27), 27},
-      {Extended(72), 72},  // an arrow key: its 0 and its scan code both read
-      {Extended(59), 59},  // F1
-  };
-  for (const KeyCase& c : cases) {
-    SetUp();
-    QueueKeys({c.key, Plain('z')});
-    ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
-    EXPECT_EQ(editor.lastKey, c.lastKey);
-    EXPECT_EQ(HeadlessKeysLeft(), 1u);
-  }
+struct FormatKeyCase {
+  const char* name;
+  Key key;
+  uint8_t lastKey;
+};
+
+class FormatScreenKeyTest : public FormatScreenTest, public ::testing::WithParamInterface<FormatKeyCase> {};
+
+TEST_P(FormatScreenKeyTest, ReadsOneWholeKeyAndNothingMore) {
+  QueueKeys({GetParam().key, Plain('z')});
+  ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
+  EXPECT_EQ(editor.lastKey, GetParam().lastKey);
+  EXPECT_EQ(HeadlessKeysLeft(), 1u);
 }
+
+const FormatKeyCase kFormatKeys[] = {
+    {"choice 1", Plain('1'), '1'},
+    {"choice F", Plain('F'), 'F'},
+    {"Enter", Plain(kKeyEnter), kKeyEnter},
+    {"Esc", Plain(kKeyEsc), kKeyEsc},
+    {"Up, its 0 and its scan code both read", Extended(kScanUp), kScanUp},
+    {"F1", Extended(kScanF1), kScanF1},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, FormatScreenKeyTest, ::testing::ValuesIn(kFormatKeys), NameOfCase());
 
 // The listed formats do not exist: choosing one must not touch a file.
 TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
@@ -139,42 +142,43 @@ TEST_F(FormatScreenTest, NoChoiceCreatesOrWritesAFile) {
 
 // Alt+S through the edit loop: the list is shown on a cleared screen until
 // a key comes, then the editor screen is rebuilt and the key goes nowhere.
-TEST(FormatScreenLoopTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
-  constexpr uint8_t kScanAltS = 31;
-  constexpr uint8_t kScanAltX = 45;
-  constexpr uint8_t kScanDown = 80;
-  struct ClosingKey {
-    const char* name;
-    Key key;
-  };
-  const ClosingKey keys[] = {
-      {"a choice label", Plain('1')},
-      {"Ctrl-X", Plain(24)},         // would quit were it handed on
-      {"Alt+X", Extended(kScanAltX)},  // would quit too
-      {"Down", Extended(kScanDown)},   // would move the cursor
-      {"F1", Extended(59)},            // would be echoed
-  };
-  for (const ClosingKey& c : keys) {
-    StartEditor();
-    ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
-    std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
-    EXPECT_EQ(RunKeys({Extended(kScanAltS), c.key}), kScriptEnded) << c.name;
-    EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0) << c.name;
-    EXPECT_EQ(editor.cursorRow, 3) << c.name;
-    EXPECT_EQ(HeadlessTeletypeLog(), "") << c.name;
-    EndEditor();
-  }
+struct ClosingKey {
+  const char* name;
+  Key key;
+};
+
+class FormatScreenClosingKeyTest : public ::testing::TestWithParam<ClosingKey> {
+ protected:
+  void TearDown() override { EndEditor(); }
+};
+
+TEST_P(FormatScreenClosingKeyTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
+  StartEditor();
+  ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
+  std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), GetParam().key}), kScriptEnded);
+  EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0);
+  EXPECT_EQ(editor.cursorRow, 3);
+  EXPECT_EQ(HeadlessTeletypeLog(), "");
 }
 
+const ClosingKey kClosingKeys[] = {
+    {"a choice label", Plain('1')},
+    {"Ctrl-X, which would quit were it handed on", Plain(kKeyCtrlX)},
+    {"Alt+X, which would quit too", Extended(kScanAltX)},
+    {"Down, which would move the cursor", Extended(kScanDown)},
+    {"F1, which would be echoed", Extended(kScanF1)},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, FormatScreenClosingKeyTest, ::testing::ValuesIn(kClosingKeys), NameOfCase());
+
 TEST(FormatScreenLoopTest, TheListStandsAloneOnAClearedScreenUntilTheKey) {
-  constexpr uint8_t kScanAltS = 31;
   StartEditor();
   int reads = 0;
   std::vector<uint8_t> whileShown;
   HeadlessOnKeyTaken([&] {
     if (++reads == 2) whileShown.assign(TextScreen, TextScreen + kScreenBytes);
   });
-  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(13)}), kScriptEnded);
+  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(kKeyEnter)}), kScriptEnded);
   HeadlessOnKeyTaken(nullptr);
   ASSERT_EQ(whileShown.size(), static_cast<size_t>(kScreenBytes));
   EXPECT_EQ(std::memcmp(whileShown.data() + ScreenOffset(1, 2), FormatScreenImage.data(), 1440), 0);

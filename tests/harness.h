@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "app/app.h"
@@ -19,7 +20,9 @@ inline Key Plain(uint8_t byte) { return {Key::kPlain, byte}; }
 inline Key Extended(uint8_t scanCode) { return {Key::kExtended, scanCode}; }
 inline Key Break() { return {Key::kBreak, 0}; }
 
-inline void QueueKeys(std::initializer_list<Key> keys) {
+// The one way tests queue keys, whether written in place or kept in a
+// case table.
+inline void QueueKeys(std::span<const Key> keys) {
   for (const Key& key : keys) {
     switch (key.kind) {
       case Key::kPlain: HeadlessQueuePlain(key.code); break;
@@ -28,6 +31,7 @@ inline void QueueKeys(std::initializer_list<Key> keys) {
     }
   }
 }
+inline void QueueKeys(std::initializer_list<Key> keys) { QueueKeys(std::span(keys.begin(), keys.size())); }
 
 // A blank 80x25 screen and an editor state of zeros but for the height: for
 // tests of one operation at a time, without the program's start-up.
@@ -49,10 +53,11 @@ inline void StartEditor() {
 
 // Runs the edit loop over the keys from the state the test left; returns the
 // exit code, or kScriptEnded when the keys ran out with the editor waiting.
-inline int RunKeys(std::initializer_list<Key> keys) {
+inline int RunKeys(std::span<const Key> keys) {
   QueueKeys(keys);
   return HeadlessRun([] { EditLoop(); ShutDown(); return 0; });
 }
+inline int RunKeys(std::initializer_list<Key> keys) { return RunKeys(std::span(keys.begin(), keys.size())); }
 
 inline int RunText(const std::string& text) {
   HeadlessQueueText(text);

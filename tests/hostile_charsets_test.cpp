@@ -15,8 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 #include <string>
 
+#include "case_names.h"
 #include "charset_files.h"
 #include "harness.h"
 #include "status/status.h"
@@ -29,24 +31,26 @@ class HostileCharSetTest : public CharSetFileFixture {};
 
 // An endless device must give one line's worth and stop; an empty one is an
 // empty line; a link to nothing is a missing file.
-TEST_F(HostileCharSetTest, SymlinksToDevicesNeverHoldStartUp) {
-  struct Case {
-    const char* target;
-    std::string line;
-  };
-  const Case cases[] = {
-      {"/dev/zero", std::string(kCharSetTableBytes, '\0')},
-      {"/dev/null", ""},
-      {"/nonexistent/ANSI.TAB", ""},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove(path);
-    ASSERT_EQ(symlink(c.target, path.c_str()), 0) << c.target;
-    std::memset(&charSetTable, 0, sizeof charSetTable);
-    EXPECT_EQ(HeadlessRun([&] { LoadCharSets(path); return 0; }), 0) << c.target;
-    ExpectTable(c.line, c.target);
-  }
+struct SymlinkCase {
+  const char* name;  // the link's target
+  std::string line;
+};
+
+class CharSetSymlinkTest : public CharSetFileFixture, public ::testing::WithParamInterface<SymlinkCase> {};
+
+TEST_P(CharSetSymlinkTest, SymlinksToDevicesNeverHoldStartUp) {
+  const SymlinkCase& c = GetParam();
+  ASSERT_EQ(symlink(c.name, path.c_str()), 0);
+  EXPECT_EQ(HeadlessRun([&] { LoadCharSets(path); return 0; }), 0);
+  ExpectTable(c.line, c.name);
 }
+
+const SymlinkCase kSymlinks[] = {
+    {"/dev/zero", std::string(kCharSetTableBytes, '\0')},
+    {"/dev/null", ""},
+    {"/nonexistent/ANSI.TAB", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Targets, CharSetSymlinkTest, ::testing::ValuesIn(kSymlinks), NameOfCase());
 
 // Root reads a file whatever its mode, so the load runs in a child that has
 // given up root first, as a user without the right to read would.
@@ -120,9 +124,11 @@ TEST_F(HostileCharSetTest, ControlBytesOfTheLineShowOnTheStatusLineAsGlyphs) {
 
   ReleasePages();
   HeadlessReset();
-  for (uint8_t scanCode = 104; scanCode <= 113; ++scanCode) HeadlessQueueExtended(scanCode);  // Alt+F1-F10
-  for (uint8_t scanCode = 94; scanCode <= 98; ++scanCode) HeadlessQueueExtended(scanCode);    // Ctrl+F1-F5
-  HeadlessQueuePlain(24);  // Ctrl-X
+  std::vector<Key> keys;
+  for (int n = 1; n <= 10; ++n) keys.push_back(Extended(ScanOfAltF(n)));
+  for (int n = 1; n <= 5; ++n) keys.push_back(Extended(ScanOfCtrlF(n)));
+  keys.push_back(Plain(kKeyCtrlX));
+  QueueKeys(keys);
   std::set<int> setsSeen;
   HeadlessOnKeyTaken([&] {
     int set = editor.charSet;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "case_names.h"
 #include "harness.h"
 #include "intro/intro.h"
 
@@ -14,32 +15,37 @@ std::string Bytes(std::initializer_list<int> values) {
   return bytes;
 }
 
-TEST(MarkupTest, ParseMarkupFollowsTheEscapeCommands) {
-  struct Case {
-    const char* what;
-    std::string markup;
-    std::string cells;
-  };
-  const Case cases[] = {
-      {"plain letters in grey", "ab", Bytes({7, 'a', 7, 'b'})},
-      {"A sets the attribute", Bytes({'!', 'A', 15, 'H', 'i'}), Bytes({15, 'H', 15, 'i'})},
-      {"A takes any byte, a letter too", "!Ahi", Bytes({0x68, 'i'})},
-      {"U writes a literal !", "!U!", Bytes({7, '!'})},
-      {"U writes whatever follows", Bytes({'!', 'A', 2, '!', 'U', 'A'}), Bytes({2, 'A'})},
-      {"S repeats", Bytes({'!', 'S', 'x', 3}), Bytes({7, 'x', 7, 'x', 7, 'x'})},
-      {"S with count 0", Bytes({'!', 'S', 'x', 0, 'y'}), Bytes({7, 'y'})},
-      {"a second ! leaves the escape open", Bytes({'!', '!', 'A', 9, 'z'}), Bytes({9, 'z'})},
-      {"an unknown letter swallows letters", "!Zabc", ""},
-      {"lower case is no command", Bytes({'!', 'a', 'A', 12, 'q'}), Bytes({12, 'q'})},
-      {"the escape closes after a command", Bytes({'!', 'A', 4, 'A'}), Bytes({4, 'A'})},
-      {"a trailing ! is dropped", "abc!", Bytes({7, 'a', 7, 'b', 7, 'c'})},
-      {"empty", "", ""},
-      {"A without its byte", "x!A", Bytes({7, 'x'})},
-      {"U without its byte", "x!U", Bytes({7, 'x'})},
-      {"S without its count", "x!Sy", Bytes({7, 'x'})},
-  };
-  for (const Case& c : cases) EXPECT_EQ(ParseMarkup(c.markup), c.cells) << c.what;
+struct MarkupCase {
+  const char* name;
+  std::string markup;
+  std::string cells;
+};
+
+class MarkupCommandTest : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupCommandTest, ParseMarkupFollowsTheEscapeCommands) {
+  EXPECT_EQ(ParseMarkup(GetParam().markup), GetParam().cells);
 }
+
+const MarkupCase kMarkups[] = {
+    {"plain letters in grey", "ab", Bytes({7, 'a', 7, 'b'})},
+    {"A sets the attribute", Bytes({'!', 'A', 15, 'H', 'i'}), Bytes({15, 'H', 15, 'i'})},
+    {"A takes any byte, a letter too", "!Ahi", Bytes({0x68, 'i'})},
+    {"U writes a literal !", "!U!", Bytes({7, '!'})},
+    {"U writes whatever follows", Bytes({'!', 'A', 2, '!', 'U', 'A'}), Bytes({2, 'A'})},
+    {"S repeats", Bytes({'!', 'S', 'x', 3}), Bytes({7, 'x', 7, 'x', 7, 'x'})},
+    {"S with count 0", Bytes({'!', 'S', 'x', 0, 'y'}), Bytes({7, 'y'})},
+    {"a second ! leaves the escape open", Bytes({'!', '!', 'A', 9, 'z'}), Bytes({9, 'z'})},
+    {"an unknown letter swallows letters", "!Zabc", ""},
+    {"lower case is no command", Bytes({'!', 'a', 'A', 12, 'q'}), Bytes({12, 'q'})},
+    {"the escape closes after a command", Bytes({'!', 'A', 4, 'A'}), Bytes({4, 'A'})},
+    {"a trailing ! is dropped", "abc!", Bytes({7, 'a', 7, 'b', 7, 'c'})},
+    {"empty", "", ""},
+    {"A without its byte", "x!A", Bytes({7, 'x'})},
+    {"U without its byte", "x!U", Bytes({7, 'x'})},
+    {"S without its count", "x!Sy", Bytes({7, 'x'})},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, MarkupCommandTest, ::testing::ValuesIn(kMarkups), NameOfCase());
 
 TEST(MarkupTest, OutputStopsAt255BytesMidPair) {
   // 130 letters: 127 whole pairs and the attribute of the 128th.

@@ -7,10 +7,6 @@
 
 namespace {
 
-constexpr uint8_t kCtrlX = 24;
-constexpr uint8_t kScanAltX = 45;
-constexpr uint8_t kScanAltO = 24;  // the same number as Ctrl-X's byte
-
 class LoopTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -20,7 +16,7 @@ class LoopTest : public ::testing::Test {
 };
 
 TEST_F(LoopTest, QuitKeysAsTheFirstKeyEndWithZero) {
-  EXPECT_EQ(RunProgramWithKeys({Plain(kCtrlX)}), 0);
+  EXPECT_EQ(RunProgramWithKeys({Plain(kKeyCtrlX)}), 0);
   EXPECT_EQ(HeadlessKeysLeft(), 0u);
   EXPECT_EQ(RunProgramWithKeys({Extended(kScanAltX), Plain('a')}), 0);
   EXPECT_EQ(HeadlessKeysLeft(), 1u);  // the loop ended after the Alt+X turn
@@ -32,7 +28,7 @@ TEST_F(LoopTest, ExtendedKeyIsHandledOnceAndLeavesLastKeyZero) {
   StartEditor();
   EXPECT_EQ(RunKeys({Extended(kScanAltO)}), kScriptEnded);
   EXPECT_EQ(editor.lastKey, 0);
-  EXPECT_EQ(RunKeys({Plain(kCtrlX)}), 0);
+  EXPECT_EQ(RunKeys({Plain(kKeyCtrlX)}), 0);
 }
 
 TEST_F(LoopTest, TypedAheadKeysAreHandledOnePerTurnInOrder) {
@@ -40,7 +36,7 @@ TEST_F(LoopTest, TypedAheadKeysAreHandledOnePerTurnInOrder) {
   std::vector<int> cursorColumnsAtEachRead;
   HeadlessOnKeyTaken([&] { cursorColumnsAtEachRead.push_back(HeadlessCursorX()); });
   // Right, Right, Left: each turn places the cursor before the next key.
-  EXPECT_EQ(RunKeys({Extended(77), Extended(77), Extended(75), Plain(kCtrlX)}), 0);
+  EXPECT_EQ(RunKeys({Extended(kScanRight), Extended(kScanRight), Extended(kScanLeft), Plain(kKeyCtrlX)}), 0);
   EXPECT_EQ(cursorColumnsAtEachRead, (std::vector<int>{1, 2, 3, 2}));
 }
 

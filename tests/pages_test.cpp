@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "editing/editing.h"
@@ -41,21 +42,27 @@ class PagesTest : public ::testing::Test {
   }
 };
 
-TEST_F(PagesTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
-  for (int limit : {0, 1, 3, 9, 10, 12}) {
-    SetPageBlockLimitForTesting(limit);
-    AllocatePages();
-    int expected = limit < kMaxPages ? limit : kMaxPages;
-    EXPECT_EQ(pageStore.pageCount, expected) << "limit " << limit;
-    for (int page = 1; page <= kMaxPages; ++page) {
-      EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page <= expected)
-          << "limit " << limit << " page " << page;
-    }
-    ReleasePages();
-    EXPECT_EQ(pageStore.pageCount, 0);
-    for (Page* block : pageStore.pageBlocks) EXPECT_EQ(block, nullptr);
-  }
+// The number of page blocks the heap has room for, as a test's name.
+std::string BlocksName(const ::testing::TestParamInfo<int>& info) {
+  return "heap_of_" + std::to_string(info.param) + "_blocks";
 }
+
+class PageBlockLimitTest : public PagesTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageBlockLimitTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
+  const int limit = GetParam();
+  SetPageBlockLimitForTesting(limit);
+  AllocatePages();
+  int expected = limit < kMaxPages ? limit : kMaxPages;
+  EXPECT_EQ(pageStore.pageCount, expected);
+  for (int page = 1; page <= kMaxPages; ++page) {
+    EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page <= expected) << "page " << page;
+  }
+  ReleasePages();
+  EXPECT_EQ(pageStore.pageCount, 0);
+  for (Page* block : pageStore.pageBlocks) EXPECT_EQ(block, nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(Heaps, PageBlockLimitTest, ::testing::Values(0, 1, 3, 9, 10, 12), BlocksName);
 
 TEST_F(PagesTest, EveryObtainedPageStartsBlankWithTheCursorOnTheStatusRow) {
   AllocatePages();
@@ -139,17 +146,6 @@ TEST_F(PagesTest, SwitchingToTheCurrentPageChangesNothing) {
 
 // Scenarios through the edit loop and the page keys.
 
-constexpr uint8_t kScanAlt1 = 120;
-constexpr uint8_t kScanAlt0 = 129;
-constexpr uint8_t kScanAltM = 50;
-constexpr uint8_t kScanAltF3 = 106;
-constexpr uint8_t kScanIns = 82;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanRight = 77;
-constexpr uint8_t kScanPgDn = 81;
-constexpr uint8_t kScanCtrlPgUp = 132;
-constexpr uint8_t kCtrlL = 12;
-constexpr uint8_t kCtrlY = 25;
 
 Key PageKey(int page) { return Extended(static_cast<uint8_t>(kScanAlt1 + page - 1)); }
 
@@ -181,7 +177,7 @@ class PageScenarioTest : public ::testing::Test {
 
 TEST_F(PageScenarioTest, AFirstVisitShowsAnEmptyWindowAndKeepsTheEditorsOwnSettings) {
   StartEditor();
-  ASSERT_EQ(RunKeys({Extended(kScanIns), Extended(kScanAltF3), Extended(kScanAltM)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Extended(kScanIns), Extended(ScanOfAltF(3)), Extended(kScanAltM)}), kScriptEnded);
   // The page key's own redraw, before the next turn: the saved row 1 puts
   // the cursor on canvas line 0.
   editor.lastKey = kScanAlt1 + 1;
@@ -245,7 +241,7 @@ TEST_F(PageScenarioTest, APageLeftAtTheBottomIn25RowsComesBackThereIn50) {
   ASSERT_EQ(CursorLine(), 200);
   // Line 200 pushed into the spare line, and a new text on line 200.
   ASSERT_EQ(RunText("spare"), kScriptEnded);
-  ASSERT_EQ(RunKeys({Plain(kCtrlL), Extended(71)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlL), Extended(kScanHome)}), kScriptEnded);
   ASSERT_EQ(RunText("last"), kScriptEnded);
   ASSERT_EQ(RunKeys({PageKey(2), Extended(kScanAltM), PageKey(1)}), kScriptEnded);
 
@@ -265,30 +261,31 @@ TEST_F(PageScenarioTest, TheSpareLineIsSharedByAllPages) {
   StartEditor();
   for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
   ASSERT_EQ(RunText("from page one"), kScriptEnded);
-  ASSERT_EQ(RunKeys({Plain(kCtrlL), PageKey(3)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlL), PageKey(3)}), kScriptEnded);
   for (int i = 0; i < 14; ++i) ASSERT_EQ(RunKeys({Extended(kScanPgDn)}), kScriptEnded);
   ASSERT_EQ(CursorLine(), 200);
-  ASSERT_EQ(RunKeys({Plain(kCtrlY)}), kScriptEnded);
+  ASSERT_EQ(RunKeys({Plain(kKeyCtrlY)}), kScriptEnded);
   EXPECT_EQ(CanvasText(200, 13), "from page one");
   EXPECT_EQ(CanvasText(kSpareLine, 13), "from page one");
 }
 
-TEST_F(PageScenarioTest, OnlyThePagesTheHeapGaveCanBeSelected) {
-  for (int blocks : {0, 1, 3, 10}) {
-    SetPageBlockLimitForTesting(blocks);
-    StartEditor();
-    ASSERT_EQ(pageStore.pageCount, blocks);
-    int expectedPage = 1;
-    for (int page = 1; page <= kMaxPages; ++page) {
-      ASSERT_EQ(RunKeys({PageKey(page)}), kScriptEnded);
-      if (page <= blocks) expectedPage = page;
-      EXPECT_EQ(editor.currentPage, expectedPage) << blocks << " blocks, Alt+" << page % 10;
-      EXPECT_EQ(ScreenChar(5, 1), '0' + expectedPage % 10) << blocks << " blocks, Alt+" << page % 10;
-    }
-    ASSERT_EQ(RunKeys({Extended(kScanAlt0), PageKey(1)}), kScriptEnded);
-    EXPECT_EQ(editor.currentPage, 1);
-    EndEditor();
+class PageKeyLimitTest : public PageScenarioTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PageKeyLimitTest, OnlyThePagesTheHeapGaveCanBeSelected) {
+  const int blocks = GetParam();
+  SetPageBlockLimitForTesting(blocks);
+  StartEditor();
+  ASSERT_EQ(pageStore.pageCount, blocks);
+  int expectedPage = 1;
+  for (int page = 1; page <= kMaxPages; ++page) {
+    ASSERT_EQ(RunKeys({PageKey(page)}), kScriptEnded);
+    if (page <= blocks) expectedPage = page;
+    EXPECT_EQ(editor.currentPage, expectedPage) << "Alt+" << page % 10;
+    EXPECT_EQ(ScreenChar(5, 1), '0' + expectedPage % 10) << "Alt+" << page % 10;
   }
+  ASSERT_EQ(RunKeys({Extended(kScanAlt0), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(editor.currentPage, 1);
 }
+INSTANTIATE_TEST_SUITE_P(Heaps, PageKeyLimitTest, ::testing::Values(0, 1, 3, 10), BlocksName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 
+#include "case_names.h"
 #include "harness.h"
 #include "status/status.h"
 
@@ -27,45 +28,48 @@ class StatusLineTest : public ::testing::Test {
   }
 };
 
-TEST_F(StatusLineTest, EachFieldShowsItsValueInItsColumns) {
-  struct Case {
-    const char* what;
-    std::function<void()> change;
-    int column;
-    std::string text;
-    Attribute attribute;
-  };
-  const Case cases[] = {
-      {"page 3", [] { editor.currentPage = 3; }, 5, "3", 15},
-      {"page 10 shows its last digit", [] { editor.currentPage = 10; }, 5, "0", 15},
-      {"column 9", [] { editor.cursorCol = 9; }, 8, " 9", 15},
-      {"column 80", [] { editor.cursorCol = 80; }, 8, "80", 15},
-      {"canvas line 7", [] { editor.cursorRow = 8; }, 11, "  7", 15},
-      {"canvas line 200", [] { editor.cursorRow = 25; editor.topLine = 177; }, 11, "200", 15},
-      {"canvas line past the drawing", [] { editor.screenRows = 50; editor.cursorRow = 50;
-                                             editor.topLine = 177; }, 11, "225", 15},
-      {"insert mode", [] { editor.insertMode = 1; }, 18, "Ins", 5},
-      {"overwrite mode", [] {}, 18, "   ", 5},
-      {"colour 0", [] { editor.color = 0; }, 22, "Black", 7},
-      {"colour 16, black on blue", [] { editor.color = 16; }, 22, "Color", 16},
-      {"colour 0x8E, blinking", [] { editor.color = 0x8E; }, 22, "Color", 0x8E},
-      {"set 14 shows 15", [] { editor.charSet = 14; }, 75, "15", 15},
-      {"set 0 shows 1", [] {}, 75, " 1", 15},
-      {"set 14, first entry", [] { editor.charSet = 14; }, 32, "\x93", 15},
-      {"set 14, tenth entry", [] { editor.charSet = 14; }, 69, "\x9A", 15},
-      {"set 6 shows the smiley", [] { editor.charSet = 6; }, 32, "\x01", 15},
-      {"label 1", [] {}, 30, "1:", 8},
-      {"label 9", [] {}, 62, "9:", 8},
-      {"label 10", [] {}, 66, "10:", 8},
-      {"set", [] {}, 72, "set", 7},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    c.change();
-    DrawStatusLine();
-    ExpectCells(c.column, c.text, c.attribute, c.what);
-  }
+struct FieldCase {
+  const char* name;
+  std::function<void()> change;
+  int column;
+  std::string text;
+  Attribute attribute;
+};
+
+class StatusFieldTest : public StatusLineTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(StatusFieldTest, EachFieldShowsItsValueInItsColumns) {
+  const FieldCase& c = GetParam();
+  c.change();
+  DrawStatusLine();
+  ExpectCells(c.column, c.text, c.attribute, c.name);
 }
+
+const FieldCase kFields[] = {
+    {"page 3", [] { editor.currentPage = 3; }, 5, "3", kWhite},
+    {"page 10 shows its last digit", [] { editor.currentPage = 10; }, 5, "0", kWhite},
+    {"column 9", [] { editor.cursorCol = 9; }, 8, " 9", kWhite},
+    {"column 80", [] { editor.cursorCol = 80; }, 8, "80", kWhite},
+    {"canvas line 7", [] { editor.cursorRow = 8; }, 11, "  7", kWhite},
+    {"canvas line 200", [] { editor.cursorRow = 25; editor.topLine = 177; }, 11, "200", kWhite},
+    {"canvas line past the drawing", [] { editor.screenRows = 50; editor.cursorRow = 50;
+                                           editor.topLine = 177; }, 11, "225", kWhite},
+    {"insert mode", [] { editor.insertMode = 1; }, 18, "Ins", kMagenta},
+    {"overwrite mode", [] {}, 18, "   ", kMagenta},
+    {"colour 0", [] { editor.color = 0; }, 22, "Black", kLightGrey},
+    {"colour 16, black on blue", [] { editor.color = 16; }, 22, "Color", MakeAttribute(kBlack, kBlue)},
+    {"colour 0x8E, blinking", [] { editor.color = 0x8E; }, 22, "Color", 0x8E},
+    {"set 14 shows 15", [] { editor.charSet = 14; }, 75, "15", kWhite},
+    {"set 0 shows 1", [] {}, 75, " 1", kWhite},
+    {"set 14, first entry", [] { editor.charSet = 14; }, 32, "\x93", kWhite},
+    {"set 14, tenth entry", [] { editor.charSet = 14; }, 69, "\x9A", kWhite},
+    {"set 6 shows the smiley", [] { editor.charSet = 6; }, 32, "\x01", kWhite},
+    {"label 1", [] {}, 30, "1:", kDarkGrey},
+    {"label 9", [] {}, 62, "9:", kDarkGrey},
+    {"label 10", [] {}, 66, "10:", kDarkGrey},
+    {"set", [] {}, 72, "set", kLightGrey},
+};
+INSTANTIATE_TEST_SUITE_P(Fields, StatusFieldTest, ::testing::ValuesIn(kFields), NameOfCase());
 
 TEST_F(StatusLineTest, SetEntriesComeFromTheLoadedTable) {
   for (int i = 0; i < kCharSetTableBytes; ++i) charSetTable.bytes[i] = static_cast<uint8_t>(i);

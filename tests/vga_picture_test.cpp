@@ -150,6 +150,10 @@ void Blinking(Screen& screen, int) {
   screen.Write(1, 4, "\xDB\xC4\xC4", 0xCF);
 }
 
+void BrightPaper(Screen& screen, int rows) {
+  for (int y = 1; y <= rows; y += 3) screen.Write(1, y, "F1h: blue on light grey, blinking \xDB\xB1\xC5\xC5", 0xF1);
+}
+
 void Typed(Screen& screen, int) {
   screen.Write(1, 1, "A cursor under a letter", 0x1E);
   screen.Write(1, 2, "\xC4\xC4\xC4", 0x1E);
@@ -169,6 +173,8 @@ const PictureCase kPictureCases[] = {
     {"GlyphsUni2Lacks8x16", Rows(25), SevenAndBlanks},
     {"BlinkShown", Blink(true), Blinking},
     {"BlinkHidden", Blink(false), Blinking},
+    {"BrightBackgroundAttributeF1Shown", Blink(true), BrightPaper},
+    {"BrightBackgroundAttributeF1Hidden", Blink(false), BrightPaper},
     {"CursorShown8x16", Cursor(25, true), Typed},
     {"CursorHidden8x16", Cursor(25, false), Typed},
     {"CursorShown8x8", Cursor(50, true), Typed},
