@@ -147,7 +147,6 @@
     typeText(event, event.inputType === 'insertText' ? event.data : '');
   });
   keyboard.addEventListener('blur', () => { if (phase === 'running') Module._WebFocusLost(); });
-  canvas.addEventListener('mousedown', () => keyboard.focus());
 
   // Nothing is kept: leaving a page with drawings on it asks first.
   window.addEventListener('beforeunload', (event) => {

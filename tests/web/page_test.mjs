@@ -165,6 +165,17 @@ const cases = {
     assert(await page.evaluate(() => window.vellumark.drawingsChanged()), 'typing made no drawing');
   },
 
+  async aClickOnThePictureGivesTheKeysBack(browser) {
+    const page = await openPage(browser, options.page);
+    await page.evaluate(() => document.activeElement.blur());
+    await page.keyboard.type('q');
+    await page.mouse.click(360, 200);
+    await page.keyboard.type('z');
+    await sleep(100);
+    const row = await screenText(page, 2, 1, 2);
+    assert(row === 'z ', `row 2 starts ${JSON.stringify(row)}: a key went astray or none came`);
+  },
+
   async altKeypadTypesTheByte(browser) {
     const page = await openPage(browser, options.page);
     await page.keyboard.down('Alt');
