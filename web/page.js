@@ -18,6 +18,7 @@
   const canvas = document.getElementById('screen');
   const keyboard = document.getElementById('keys');
   const note = document.getElementById('note');
+  const display = document.getElementById('display');
   const context = canvas.getContext('2d', {alpha: false});
 
   let picture = null;        // an ImageData over the program's canvas pixels
@@ -148,6 +149,26 @@
   });
   keyboard.addEventListener('blur', () => { if (phase === 'running') Module._WebFocusLost(); });
 
+  // Chromium keeps a few keys for itself (Ctrl+W, Ctrl+PgUp, ...) except in
+  // full screen with the keyboard locked: a double click on the picture asks
+  // for both. Holding Esc down leaves full screen.
+  let keyboardLocked = false;
+  keyboard.addEventListener('dblclick', async () => {
+    if (document.fullscreenElement) return;
+    try {
+      await display.requestFullscreen();
+      if (navigator.keyboard && navigator.keyboard.lock) {
+        await navigator.keyboard.lock();
+        keyboardLocked = true;
+      }
+    } catch (error) {
+      // No full screen here: the page goes on as it was.
+    }
+  });
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement) keyboardLocked = false;
+  });
+
   // Nothing is kept: leaving a page with drawings on it asks first.
   window.addEventListener('beforeunload', (event) => {
     if (phase !== 'running' || !Module._WebDrawingsChanged()) return;
@@ -178,6 +199,7 @@
     get phase() { return phase; },
     get exitCode() { return exitCode; },
     get note() { return note.hidden ? '' : note.textContent; },
+    get keyboardLocked() { return keyboardLocked; },
     stats,
     displayRows: () => Module._WebDisplayRows(),
     drawingsChanged: () => Module._WebDrawingsChanged() !== 0,

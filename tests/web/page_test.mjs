@@ -125,6 +125,34 @@ const cases = {
     return seen.join(', ');
   },
 
+  async aDoubleClickGoesFullScreenWithTheKeyboardLocked(browser) {
+    const page = await openPage(browser, options.page);
+    await page.mouse.click(360, 200, {clickCount: 2});
+    await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 2000});
+    await sleep(100);
+    const shown = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      const keys = document.getElementById('keys').getBoundingClientRect();
+      return {id: document.fullscreenElement.id, locked: window.vellumark.keyboardLocked,
+              width: box.width * devicePixelRatio, screen: screen.width * devicePixelRatio,
+              keysOverPicture: keys.left === box.left && keys.top === box.top && keys.width === box.width &&
+                               keys.height === box.height};
+    });
+    assert(shown.keysOverPicture, 'in full screen the keyboard field does not lie over the picture');
+    assert(shown.id === 'display', `full screen shows #${shown.id}`);
+    assert(shown.locked, 'the keyboard is not locked in full screen');
+    assert(shown.width % 720 === 0 && shown.width <= shown.screen, `in full screen the picture is ${shown.width} pixels wide`);
+    // A click on the picture where it lies now keeps the keys with the page.
+    const centre = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return {x: box.left + box.width / 2, y: box.top + box.height / 2};
+    });
+    await page.mouse.click(centre.x, centre.y);
+    await page.keyboard.type('k');
+    await sleep(100);
+    assert(await screenText(page, 2, 1, 1) === 'k', 'keys do not reach the editor in full screen');
+  },
+
   async servedOverHttpStartsToo(browser) {
     const html = readFileSync(options.page);
     const server = createServer((request, response) => {
