@@ -204,6 +204,29 @@ const cases = {
     assert(row === 'z ', `row 2 starts ${JSON.stringify(row)}: a key went astray or none came`);
   },
 
+  async everyKeyButADeadOneIsTakenFromTheBrowser(browser) {
+    const page = await openPage(browser, options.page);
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      window.addEventListener('keydown', (event) => window.seenKeys.push([event.key, event.defaultPrevented]));
+    });
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('F5');
+    await pressChord(page, ['Control'], 'r');
+    await pressChord(page, ['Control'], 'l');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('a');
+    const session = await page.createCDPSession();
+    await session.send('Input.dispatchKeyEvent', {type: 'rawKeyDown', key: 'Dead', code: 'BracketLeft',
+                                                  windowsVirtualKeyCode: 219});
+    await session.send('Input.dispatchKeyEvent', {type: 'keyUp', key: 'Dead', code: 'BracketLeft',
+                                                  windowsVirtualKeyCode: 219});
+    const seen = await page.evaluate(() => window.seenKeys);
+    const left = seen.filter(([, prevented]) => !prevented).map(([key]) => key);
+    assert(left.length === 1 && left[0] === 'Dead', `left to the browser: ${JSON.stringify(left)} of ${JSON.stringify(seen)}`);
+    assert(await page.evaluate(() => window.vellumark.phase) === 'running', 'the page was reloaded or the editor ended');
+  },
+
   async altKeypadTypesTheByte(browser) {
     const page = await openPage(browser, options.page);
     await page.keyboard.down('Alt');
