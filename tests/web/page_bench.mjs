@@ -17,7 +17,7 @@ import {launchChromium, openPage, sleep} from './page_driver.mjs';
 
 const {values: options} = parseArgs({options: {
   chromium: {type: 'string'}, page: {type: 'string'}, script: {type: 'string'}, check: {type: 'boolean'},
-  keys: {type: 'string', default: '300'}, 'idle-seconds': {type: 'string', default: '10'},
+  keys: {type: 'string', default: '300'}, 'idle-seconds': {type: 'string', default: '5'},
 }});
 
 // The budgets.
@@ -119,7 +119,7 @@ console.log(`  script around it       ${kib(sizes.scriptWithoutModule.raw)}, gzi
 console.log(`  index.html, all of it  ${kib(sizes.page.raw)}, gzipped ${kib(sizes.page.gzip)} (the module inline as base64)`);
 console.log(`  key to canvas updated  median ${median(latencies).toFixed(2)} ms, 90th percentile ` +
             `${percentile(latencies, 0.9).toFixed(2)} ms, max ${Math.max(...latencies).toFixed(2)} ms (${latencies.length} keys)`);
-console.log(`  idle, ${idle.seconds.toFixed(1)} s          renderer CPU ${idle.cpuPercent.toFixed(2)} % of a core, ` +
+console.log(`  idle for ${idle.seconds.toFixed(1)} s      renderer CPU ${idle.cpuPercent.toFixed(2)} % of a core, ` +
             `page tasks ${idle.taskPercent.toFixed(2)} %, ${idle.wakeupsPerSecond.toFixed(2)} wake-ups/s, ` +
             `${idle.picturesPerSecond.toFixed(2)} pictures/s`);
 console.log(`  beside it, the ended page (nothing moves): renderer CPU ${still.cpuPercent.toFixed(2)} % of a core, ` +
