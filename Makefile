@@ -51,3 +51,28 @@ bench: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The browser (README: Browser) ----
+# `make web` builds the page with Debian's emscripten: build-web/index.html,
+# one file with the program inside, that opens from disk or any static
+# host. The host tree's font generator makes its font tables. `make
+# run-web` serves it on localhost; the page's figures join `make bench`.
+WEB_BUILD := build-web
+WEB_PORT  ?= 8437
+.PHONY: web run-web bench-web web-fontgen
+
+web-fontgen: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target vellumark_fontgen
+
+web: web-fontgen
+	JOBS=$(JOBS) bash web/build.sh . $(WEB_BUILD) $(BUILD)/vellumark_fontgen
+	@echo "The page: $(WEB_BUILD)/index.html (open it, or: make run-web)"
+
+run-web: web
+	@echo "Vellumark in a browser: http://localhost:$(WEB_PORT)/  (Ctrl+C stops the server)"
+	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+
+bench-web: web-fontgen
+	JOBS=$(JOBS) bash tests/web/run-page-bench.sh . $(BUILD)/vellumark_fontgen
+bench: bench-web
