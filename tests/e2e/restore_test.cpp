@@ -164,9 +164,8 @@ TEST_F(TerminalRestore, KittysKeyboardFlagsAreAskedForAndLeftAloneWithoutAnAnswe
 }
 
 // The terminal answers: flag 1 is pushed, popped around a suspend and
-// pushed again, and popped on the way out. Disabled until the key decoder
-// reads kitty's answer (CSI ? flags u) into TerminalReport::kittyKeyboard.
-TEST_F(TerminalRestore, DISABLED_KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
+// pushed again, and popped on the way out.
+TEST_F(TerminalRestore, KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
   PtyOptions options;
   options.jobControl = true;
   Start(options);
