@@ -129,6 +129,8 @@ struct RefusedCase {
   const char* refused;  // the argument the message names
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
 class RefusedArgument : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(RefusedArgument, ExitsTwoWithOneLineAndNothingOnStandardOutput) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -277,6 +278,11 @@ struct BindingCase {
   Dispatch dispatch;
   KeyBinding binding;
 };
+
+void PrintTo(const BindingCase& c, std::ostream* out) {
+  *out << (c.dispatch == Dispatch::kExtended ? "scan codes " : "bytes ") << int{c.binding.first} << " to "
+       << int{c.binding.last} << ": " << c.binding.action;
+}
 
 std::vector<BindingCase> AllBindings() {
   std::vector<BindingCase> cases;
