@@ -11,10 +11,11 @@ JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
 DESTDIR     ?=
 
-# Output to read on an 80-column terminal: no make directory lines, and
-# CMake's configure steps only when they warn.
+# Output to read on an 80-column terminal: no make directory lines, CMake's
+# configure steps only when they warn, and a line per target built rather
+# than one per file.
 MAKEFLAGS   += --no-print-directory
-CONFIGURE   := cmake -S . --log-level=WARNING
+CONFIGURE   := cmake -S . --log-level=WARNING -DCMAKE_RULE_MESSAGES=OFF
 # The test trees: the tests and benchmarks on, warnings fail the build.
 TEST_TREE   := -DVELLUMARK_TESTS=ON -DVELLUMARK_WERROR=ON
 
@@ -47,7 +48,7 @@ test:
 	@$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_SANITIZE=ON $(TEST_TREE) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@JOBS=$(JOBS) bash tools/run-tests.sh $(BUILD) "optimised build"
-	@JOBS=$(JOBS) bash tools/run-tests.sh $(ASAN_BUILD) "AddressSanitizer and UndefinedBehaviorSanitizer"
+	@JOBS=$(JOBS) bash tools/run-tests.sh $(ASAN_BUILD) "under ASan and UBSan"
 	@$(MAKE) fuzz-run SECONDS=$(FUZZ_SECONDS)
 
 # The program, its manual page and the README under PREFIX, below DESTDIR
