@@ -59,7 +59,7 @@ install: build
 # A Debian package of the same files under /usr, in build/packages.
 deb: build
 	@bash tools/install-deps.sh deb
-	@cd $(BUILD) && cpack -G DEB >/dev/null
+	@cd $(BUILD) && log=$$(cpack -G DEB 2>&1) || { echo "$$log"; exit 1; }
 	@ls $(BUILD)/packages/*.deb
 
 fuzz-build:
