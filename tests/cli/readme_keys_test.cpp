@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <map>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -119,8 +120,7 @@ std::string Trim(std::string_view text) {
 }
 
 // The rows of the first table under "## Keys": | Key | What it does |.
-std::vector<Row> ReadKeyTable() {
-  std::ifstream readme(VELLUMARK_README);
+std::vector<Row> ReadKeyRows(std::istream& readme) {
   std::vector<Row> rows;
   bool inSection = false;
   bool inTable = false;
@@ -161,19 +161,26 @@ std::vector<std::string> SplitList(const std::string& cell) {
 }
 
 struct ListedKey {
-  std::string name;
+  std::string name;  // as the row writes it, a range included
   KeyCode code;
   const Row* row;
 };
 
+// The README's table, its keys turned into codes, and the names that did
+// not turn into any.
+struct KeyTable {
+  std::vector<Row> rows;
+  std::vector<ListedKey> keys;
+  std::vector<std::string> unknownNames;
+};
+
 // "F1 to F10" is every key from F1 to F10 as the keyboard table orders them,
 // with the same modifiers.
-std::vector<ListedKey> KeysOfRow(const Row& row, std::vector<std::string>& unknown) {
-  std::vector<ListedKey> keys;
+void AddKeysOfRow(const Row& row, KeyTable& table) {
   for (const std::string& part : SplitList(row.keys)) {
     if (part == kAnyCharacter) {
       for (int byte = kFirstCharacter; byte <= 255; ++byte) {
-        keys.push_back({part, {Dispatch::kPlain, static_cast<uint8_t>(byte)}, &row});
+        table.keys.push_back({part, {Dispatch::kPlain, static_cast<uint8_t>(byte)}, &row});
       }
       continue;
     }
@@ -181,20 +188,41 @@ std::vector<ListedKey> KeysOfRow(const Row& row, std::vector<std::string>& unkno
     std::optional<Combination> first = ParseCombination(part.substr(0, to));
     std::optional<Combination> last = to == std::string::npos ? first : ParseCombination(part.substr(to + 4));
     if (!first || !last || first->modifiers != last->modifiers || first->key > last->key) {
-      unknown.push_back(part);
+      table.unknownNames.push_back(part + " (line " + std::to_string(row.line) + ")");
       continue;
     }
     for (int key = static_cast<int>(first->key); key <= static_cast<int>(last->key); ++key) {
-      Combination combination{static_cast<PcKey>(key), first->modifiers};
-      std::optional<KeyCode> code = CodeOf(combination);
+      std::optional<KeyCode> code = CodeOf({static_cast<PcKey>(key), first->modifiers});
       if (!code) {
-        unknown.push_back(part + " (no code on a PC keyboard)");
+        table.unknownNames.push_back(part + " (no code on a PC keyboard, line " + std::to_string(row.line) + ")");
         continue;
       }
-      keys.push_back({part, *code, &row});
+      table.keys.push_back({part, *code, &row});
     }
   }
-  return keys;
+}
+
+// The rows stay where they are once read: the keys point at them.
+std::unique_ptr<KeyTable> ReadKeyTable(std::istream& readme) {
+  auto table = std::make_unique<KeyTable>();
+  table->rows = ReadKeyRows(readme);
+  for (const Row& row : table->rows) AddKeysOfRow(row, *table);
+  return table;
+}
+
+std::string ReadmeText() {
+  std::ifstream readme(VELLUMARK_README);
+  std::ostringstream text;
+  text << readme.rdbuf();
+  return text.str();
+}
+
+const KeyTable& Readme() {
+  static const std::unique_ptr<KeyTable> table = [] {
+    std::istringstream text(ReadmeText());
+    return ReadKeyTable(text);
+  }();
+  return *table;
 }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -202,32 +230,6 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
          std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
          });
-}
-
-struct KeyTable {
-  std::vector<Row> rows;
-  std::vector<ListedKey> keys;
-  std::vector<std::string> unknown;
-};
-
-const KeyTable& Readme() {
-  static const KeyTable table = [] {
-    KeyTable t;
-    t.rows = ReadKeyTable();
-    for (const Row& row : t.rows) {
-      for (ListedKey& key : KeysOfRow(row, t.unknown)) t.keys.push_back(key);
-    }
-    return t;
-  }();
-  return table;
-}
-
-std::vector<const ListedKey*> ListingsOf(Dispatch dispatch, uint8_t code) {
-  std::vector<const ListedKey*> found;
-  for (const ListedKey& key : Readme().keys) {
-    if (key.code.dispatch == dispatch && key.code.code == code) found.push_back(&key);
-  }
-  return found;
 }
 
 const KeyBinding* BindingOf(Dispatch dispatch, uint8_t code) {
@@ -239,39 +241,100 @@ const KeyBinding* BindingOf(Dispatch dispatch, uint8_t code) {
   return nullptr;
 }
 
-TEST(ReadmeKeys, TableIsThereAndNamesOnlyKeysOfThePcKeyboard) {
-  EXPECT_GT(Readme().rows.size(), 20u) << "no | Key | What it does | table under ## Keys in " << VELLUMARK_README;
-  for (const std::string& name : Readme().unknown) ADD_FAILURE() << "README names a key the PC has not: " << name;
-}
+using Problems = std::vector<std::string>;
 
 // Each key once: two rows for one key would leave the reader to guess.
-TEST(ReadmeKeys, NoKeyIsListedTwice) {
-  const std::vector<ListedKey>& keys = Readme().keys;
-  for (size_t i = 0; i < keys.size(); ++i) {
-    for (size_t j = i + 1; j < keys.size(); ++j) {
-      if (keys[i].code.dispatch == keys[j].code.dispatch && keys[i].code.code == keys[j].code.code) {
-        ADD_FAILURE() << "'" << keys[i].name << "' (line " << keys[i].row->line << ") and '" << keys[j].name
-                      << "' (line " << keys[j].row->line << ") are the same key";
+Problems KeysListedTwice(const KeyTable& table) {
+  Problems problems;
+  for (size_t i = 0; i < table.keys.size(); ++i) {
+    for (size_t j = i + 1; j < table.keys.size(); ++j) {
+      const ListedKey& a = table.keys[i];
+      const ListedKey& b = table.keys[j];
+      if (a.code.dispatch == b.code.dispatch && a.code.code == b.code.code) {
+        problems.push_back("'" + a.name + "' (line " + std::to_string(a.row->line) + ") and '" + b.name +
+                           "' (line " + std::to_string(b.row->line) + ") are the same key");
       }
     }
   }
+  return problems;
 }
 
 // A key the dispatchers leave unbound must not be described as doing
 // something: unbound extended keys echo, unbound plain bytes do nothing.
-TEST(ReadmeKeys, UnboundKeysAreListedAsWhatTheyDo) {
-  for (const ListedKey& key : Readme().keys) {
+Problems UnboundKeysDescribedWrongly(const KeyTable& table) {
+  Problems problems;
+  for (const ListedKey& key : table.keys) {
     const std::string& action = key.row->action;
+    std::string where = key.name + " (line " + std::to_string(key.row->line) + ")";
     if (key.code.dispatch == Dispatch::kBreak) {
-      EXPECT_NE(action.find(kBreakAction), std::string::npos) << key.name << ", line " << key.row->line;
+      if (action.find(kBreakAction) == std::string::npos) problems.push_back(where + " is Ctrl+Break: " + action);
       continue;
     }
     if (BindingOf(key.code.dispatch, key.code.code) != nullptr) continue;
     std::string_view expected = key.code.dispatch == Dispatch::kExtended ? kEchoAction : kNothingAction;
-    EXPECT_TRUE(StartsWithIgnoringCase(action, expected))
-        << key.name << " (code " << int{key.code.code} << ") has no binding, but line " << key.row->line
-        << " says: " << action;
+    if (!StartsWithIgnoringCase(action, expected)) {
+      problems.push_back(where + ", code " + std::to_string(key.code.code) + ", has no binding, but: " + action);
+    }
   }
+  return problems;
+}
+
+// Every code of the binding, under a key that gives that code, with a "What
+// it does" that begins with the binding's own words.
+Problems BindingListedWrongly(const KeyTable& table, Dispatch dispatch, const KeyBinding& binding) {
+  Problems problems;
+  for (int code = binding.first; code <= binding.last; ++code) {
+    bool listed = false;
+    for (const ListedKey& key : table.keys) {
+      if (key.code.dispatch != dispatch || key.code.code != code) continue;
+      listed = true;
+      if (!StartsWithIgnoringCase(key.row->action, binding.action)) {
+        problems.push_back(key.name + " (line " + std::to_string(key.row->line) + ") should \"" + binding.action +
+                           "\", but the README says: " + key.row->action);
+      }
+    }
+    if (!listed) {
+      problems.push_back(std::string("no key listed for ") +
+                         (dispatch == Dispatch::kExtended ? "scan code " : "byte ") + std::to_string(code) +
+                         ", bound to \"" + binding.action + "\"");
+    }
+  }
+  return problems;
+}
+
+Problems EveryProblem(const KeyTable& table) {
+  Problems problems = table.unknownNames;
+  if (table.rows.empty()) problems.push_back("no | Key | What it does | table under ## Keys");
+  for (const std::string& problem : KeysListedTwice(table)) problems.push_back(problem);
+  for (const std::string& problem : UnboundKeysDescribedWrongly(table)) problems.push_back(problem);
+  for (const KeyBinding& binding : ExtendedKeyBindings()) {
+    for (const std::string& problem : BindingListedWrongly(table, Dispatch::kExtended, binding)) problems.push_back(problem);
+  }
+  for (const KeyBinding& binding : PlainKeyBindings()) {
+    for (const std::string& problem : BindingListedWrongly(table, Dispatch::kPlain, binding)) problems.push_back(problem);
+  }
+  return problems;
+}
+
+std::string Listed(const Problems& problems) {
+  std::string text;
+  for (const std::string& problem : problems) text += "\n  " + problem;
+  return text;
+}
+
+TEST(ReadmeKeys, TableIsThereAndNamesOnlyKeysOfThePcKeyboard) {
+  EXPECT_GT(Readme().rows.size(), 20u) << "no | Key | What it does | table under ## Keys in " << VELLUMARK_README;
+  EXPECT_TRUE(Readme().unknownNames.empty()) << "README names keys the PC has not:" << Listed(Readme().unknownNames);
+}
+
+TEST(ReadmeKeys, NoKeyIsListedTwice) {
+  Problems problems = KeysListedTwice(Readme());
+  EXPECT_TRUE(problems.empty()) << Listed(problems);
+}
+
+TEST(ReadmeKeys, UnboundKeysAreListedAsWhatTheyDo) {
+  Problems problems = UnboundKeysDescribedWrongly(Readme());
+  EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 struct BindingCase {
@@ -293,23 +356,9 @@ std::vector<BindingCase> AllBindings() {
 
 class ReadmeListsBinding : public ::testing::TestWithParam<BindingCase> {};
 
-// Every code of the row, under a key that gives that code, with a "What it
-// does" that begins with the binding's own words.
 TEST_P(ReadmeListsBinding, UnderItsKeysWithItsAction) {
-  const BindingCase& c = GetParam();
-  for (int code = c.binding.first; code <= c.binding.last; ++code) {
-    std::vector<const ListedKey*> listings = ListingsOf(c.dispatch, static_cast<uint8_t>(code));
-    if (listings.empty()) {
-      ADD_FAILURE() << "README lists no key for " << (c.dispatch == Dispatch::kExtended ? "scan code " : "byte ")
-                    << code << ", bound to \"" << c.binding.action << "\"";
-      continue;
-    }
-    for (const ListedKey* listing : listings) {
-      EXPECT_TRUE(StartsWithIgnoringCase(listing->row->action, c.binding.action))
-          << listing->name << " (line " << listing->row->line << ") should \"" << c.binding.action
-          << "\", but the README says: " << listing->row->action;
-    }
-  }
+  Problems problems = BindingListedWrongly(Readme(), GetParam().dispatch, GetParam().binding);
+  EXPECT_TRUE(problems.empty()) << Listed(problems);
 }
 
 std::string NameOfBinding(const ::testing::TestParamInfo<BindingCase>& info) {
@@ -318,5 +367,48 @@ std::string NameOfBinding(const ::testing::TestParamInfo<BindingCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadmeKeys, ReadmeListsBinding, ::testing::ValuesIn(AllBindings()), NameOfBinding);
+
+// The check itself: the real README with one fault put in must fail it.
+struct FaultCase {
+  const char* name;
+  const char* row;          // a row of the README's table, whole
+  const char* replacement;  // what the fault makes of it; "" deletes it
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadmeKeysCheck : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ReadmeKeysCheck, FindsTheFault) {
+  const FaultCase& c = GetParam();
+  ASSERT_TRUE(EveryProblem(Readme()).empty()) << "the README as it stands fails already";
+  std::string text = ReadmeText();
+  size_t at = text.find(std::string(c.row) + "\n");
+  ASSERT_NE(at, std::string::npos) << "the README no longer has the row " << c.row;
+  std::string replacement = *c.replacement == '\0' ? "" : std::string(c.replacement) + "\n";
+  text.replace(at, std::strlen(c.row) + 1, replacement);
+  std::istringstream faulty(text);
+  EXPECT_FALSE(EveryProblem(*ReadKeyTable(faulty)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadmeKeys, ReadmeKeysCheck,
+    ::testing::Values(
+        FaultCase{"a binding left out", "| Alt+M | switch between 25 and 50 screen rows |", ""},
+        FaultCase{"the wrong key for a scan code", "| Alt+M | switch between 25 and 50 screen rows |",
+                  "| Alt+N | switch between 25 and 50 screen rows |"},
+        FaultCase{"the wrong action", "| Ctrl-Y | delete the cursor line; the lines below move up |",
+                  "| Ctrl-Y | insert a blank line at the cursor line |"},
+        FaultCase{"a range one key short", "| Alt+F1 to Alt+F10 | select character sets 1 to 10, shown on the status line as a reference |",
+                  "| Alt+F1 to Alt+F9 | select character sets 1 to 10, shown on the status line as a reference |"},
+        FaultCase{"an unbound key said to act",
+                  "| F1 to F10 | only echo their scan code at the cursor in this version (F1 writes 59 and a line break); so does every Alt, Ctrl or Shift key not listed here |",
+                  "| F1 to F10 | show the help |"},
+        FaultCase{"a key the PC has not", "| Esc | nothing (in the colour chooser it ends a step) |",
+                  "| Escape | nothing (in the colour chooser it ends a step) |"},
+        FaultCase{"a key listed twice", "| Home | cursor to column 1 |", "| Home, End | cursor to column 1 |"},
+        FaultCase{"Ctrl+C as an ordinary key", "| Ctrl+C | Ctrl+Break: ends the editor at once, with \"^C\" at the cursor and exit code 255; the drawings are gone |",
+                  "| Ctrl+C | copy |"}),
+    NameOfCase());
 
 }  // namespace
