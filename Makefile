@@ -43,8 +43,10 @@ run:
 # the fuzz targets side by side (FUZZ_SECONDS=0 skips them).
 test:
 	@bash tools/install-deps.sh test window web
+	@echo "building: $(BUILD)/, optimised, with the tests"
 	@$(CONFIGURE) -B $(BUILD) $(TEST_TREE) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+	@echo "building: $(ASAN_BUILD)/, under ASan and UBSan, with the tests"
 	@$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_SANITIZE=ON $(TEST_TREE) >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@JOBS=$(JOBS) bash tools/run-tests.sh $(BUILD) "optimised build"

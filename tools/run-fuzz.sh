@@ -6,6 +6,8 @@ set -euo pipefail
 seconds=${1:-20}
 build=${FUZZ_BUILD:-build-fuzz}
 cd "$(dirname "$0")/.."
+root=$PWD
+case $build in /*) ;; *) build="$root/$build" ;; esac
 
 if [ "$seconds" -eq 0 ]; then
   echo "fuzzing skipped (FUZZ_SECONDS=0)"
@@ -30,7 +32,6 @@ cleanup() {
 trap cleanup EXIT
 
 echo "fuzzing ${#targets[@]} targets x $seconds s, side by side"
-root=$PWD
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   seeds="fuzz/corpus/${name%_fuzz}"
@@ -40,9 +41,9 @@ for target in "${targets[@]}"; do
   # lands in a file, which says that it has ended.
   (
     code=0
-    cd "$scratch/$name.cwd" && "$root/$target" -max_total_time="$seconds" -timeout=10 \
+    cd "$scratch/$name.cwd" && "$target" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$root/$build/" "$scratch/$name" "$root/$seeds" \
+        -artifact_prefix="$build/" "$scratch/$name" "$root/$seeds" \
         > "$scratch/$name.log" 2>&1 || code=$?
     echo "$code" > "$scratch/$name.status"
   ) &
@@ -54,12 +55,21 @@ status=0
 passed=0
 failed=0
 declare -A reported=()
+# On a terminal, one line counts the seconds while the targets run; a log
+# gets only the results.
+started=$SECONDS
+ticking=0
+[ -t 1 ] && ticking=1
 while [ ${#reported[@]} -lt ${#targets[@]} ]; do
   sleep 0.2
+  if [ "$ticking" -eq 1 ]; then
+    printf '\r  %d of %d s...' "$((SECONDS - started))" "$seconds"
+  fi
   for target in "${targets[@]}"; do
     name=$(basename "$target")
     [ -z "${reported[$name]+set}" ] && [ -f "$scratch/$name.status" ] || continue
     reported[$name]=1
+    [ "$ticking" -eq 1 ] && printf '\r\033[K'
     if [ "$(cat "$scratch/$name.status")" -eq 0 ]; then
       runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/$name.log" | grep -o '[0-9]*$' || echo "?")
       printf '  %-16s %10s executions in %s s, no findings\n' "$name" "$runs" "$seconds"
