@@ -377,7 +377,7 @@ Keystroke BackendTakeKeystroke() {
 void BackendFlushKeystrokes() {
   terminal.keyHead = terminal.keyCount = 0;
   terminal.inputLength = 0;
-  terminal.decoder.pendingSinceMs = -1;
+  ResetKeyDecoder(terminal.decoder);
   terminal.escapeDeadlineMs = -1;
   tcflush(STDIN_FILENO, TCIFLUSH);
 }
