@@ -1,7 +1,10 @@
 // The key decoder: terminal bytes in, PC keystrokes out. It owns no file and
-// no clock; the time comes in as an argument so that Esc's timeout can be
-// tested to the millisecond. A sequence we do not know is dropped whole,
-// never typed, so a new terminal's keys cannot turn into stray characters.
+// no clock; the time comes in as an argument so that the waits can be
+// tested to the millisecond. Every terminal form becomes a key of the PC
+// keyboard and its modifiers, and the code comes from the PC keyboard table.
+// Nothing a terminal sends is typed unless it is a key: a sequence we do not
+// know is dropped whole, and one that stops half way is dropped up to its
+// end, however late the rest of it comes.
 #include <cstring>
 
 #include "console/terminal.h"
@@ -9,30 +12,43 @@
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBel = 0x07;
+constexpr uint8_t kDel = 0x7F;
 constexpr int kMaxParameters = 8;
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 constexpr int kLockBits = 64 | 128;  // Caps Lock and Num Lock, as kitty reports them
+constexpr int kKnownModifiers = kModShift | kModAlt | kModCtrl;
+constexpr int kKittyRelease = 3;     // kitty's event type of a key let go
 
-DecodeResult Key(size_t length, uint8_t character, ScanCode scanCode = 0) {
-  return {DecodeKind::kKey, length, {character, scanCode}, 0};
+// ---- What a decoding step found ----
+
+// A key found in the bytes, before the PC keyboard table turns it into a
+// code: a PcKey and its modifiers, or a typed character (key kNone).
+struct Found {
+  DecodeKind kind;
+  size_t length;
+  TerminalKey key;
+  uint8_t character;  // for a typed character: its code page 437 byte
+};
+
+Found KeyFound(size_t length, TerminalKey key) { return {DecodeKind::kKey, length, key, 0}; }
+Found KeyFound(size_t length, PcKey key, uint8_t modifiers) { return KeyFound(length, {key, modifiers}); }
+Found CharacterFound(size_t length, uint8_t character) {
+  return {DecodeKind::kKey, length, kNoTerminalKey, character};
 }
-DecodeResult Drop(size_t length) { return {DecodeKind::kDrop, length, {}, 0}; }
-DecodeResult NeedMore() { return {DecodeKind::kNeedMore, 0, {}, 0}; }
-DecodeResult Report(size_t length) { return {DecodeKind::kReport, length, {}, 0}; }
-DecodeResult Break(size_t length) { return {DecodeKind::kBreak, length, {}, 0}; }
+Found DropFound(size_t length) { return {DecodeKind::kDrop, length, kNoTerminalKey, 0}; }
+Found ReportFound(size_t length) { return {DecodeKind::kReport, length, kNoTerminalKey, 0}; }
+Found NeedMoreFound() { return {DecodeKind::kNeedMore, 0, kNoTerminalKey, 0}; }
 
-// A modifier parameter as xterm sends it: 1 + a bit set, 1 (or none) plain.
-int ModifierBits(int parameter) { return parameter > 1 ? (parameter - 1) & ~kLockBits : 0; }
+// A key as found: where a key stands for nothing, it is dropped.
+Found KeyOrDrop(size_t length, TerminalKey key) {
+  return key.key == PcKey::kNone ? DropFound(length) : KeyFound(length, key);
+}
 
-DecodeResult ExtendedKey(size_t length, KeyId key, int modifiers) {
-  const ScanCodes& codes = kExtendedKeys[static_cast<int>(key)];
-  ScanCode scanCode = modifiers == 0       ? codes.plain
-                      : modifiers == kShift ? codes.shift
-                      : modifiers == kCtrl  ? codes.ctrl
-                      : modifiers == kAlt   ? codes.alt
-                                            : 0;
-  if (key == KeyId::kNone || scanCode == 0) return Drop(length);
-  return Key(length, 0, scanCode);
+Found WithAlt(Found found, size_t length) {
+  if (found.kind != DecodeKind::kKey || found.key.key == PcKey::kNone) return DropFound(length);
+  found.length = length;
+  found.key.modifiers |= kModAlt;
+  return found;
 }
 
 // ---- UTF-8 ----
@@ -56,7 +72,7 @@ bool ValidContinuation(uint8_t lead, size_t index, uint8_t byte) {
 }
 
 // Length of the whole character at the front, 0 while it is incomplete,
-// -1 when it is not UTF-8 (the bytes before the fault are dropped).
+// -n when it is not UTF-8 (the n bytes before the fault are dropped).
 int CompleteUtf8Length(std::span<const uint8_t> bytes, char32_t& codePoint) {
   int length = Utf8Length(bytes[0]);
   if (length == 0) return -1;
@@ -72,268 +88,491 @@ int CompleteUtf8Length(std::span<const uint8_t> bytes, char32_t& codePoint) {
 // A character without a code page 437 glyph is ignored, and so is one whose
 // code page byte is a control code: pasting an arrow glyph must not act as
 // Ctrl-X and end the editor with the drawings lost.
-DecodeResult TypedCharacter(size_t length, char32_t codePoint) {
+Found TypedCharacter(size_t length, char32_t codePoint) {
   int byte = CodePageByte(codePoint);
-  if (byte < 0x20) return Drop(length);
-  return Key(length, static_cast<uint8_t>(byte));
+  if (byte < 0x20) return DropFound(length);
+  return CharacterFound(length, static_cast<uint8_t>(byte));
 }
 
-DecodeResult DecodeUtf8(std::span<const uint8_t> bytes) {
+Found DecodeUtf8(std::span<const uint8_t> bytes) {
   char32_t codePoint = 0;
   int length = CompleteUtf8Length(bytes, codePoint);
-  if (length == 0) return NeedMore();
-  if (length < 0) return Drop(static_cast<size_t>(-length));
+  if (length == 0) return NeedMoreFound();
+  if (length < 0) return DropFound(static_cast<size_t>(-length));
   return TypedCharacter(static_cast<size_t>(length), codePoint);
 }
 
-// ---- CSI u and the keys with a Unicode code point ----
+// ---- The shape of an escape sequence ----
 
-// kitty's CSI u and xterm's modifyOtherKeys name a key by its code point.
-DecodeResult CodePointKey(size_t length, int codePoint, int modifiers) {
-  bool letter = (codePoint >= 'a' && codePoint <= 'z') || (codePoint >= 'A' && codePoint <= 'Z');
-  switch (modifiers) {
-    case 0:
-      if (codePoint == 127 || codePoint == 8) return Key(length, 8);
-      if (codePoint == 9 || codePoint == 13 || codePoint == 27) {
-        return Key(length, static_cast<uint8_t>(codePoint));
-      }
-      if (codePoint < 0x20) return Drop(length);
-      return TypedCharacter(length, static_cast<char32_t>(codePoint));
-    case kShift:
-      if (codePoint == 9) return Key(length, 0, 15);
-      if (codePoint >= 'a' && codePoint <= 'z') return Key(length, static_cast<uint8_t>(codePoint - 32));
-      if (codePoint < 0x20 || codePoint == 127) return Drop(length);
-      return TypedCharacter(length, static_cast<char32_t>(codePoint));
-    case kCtrl:
-      if (codePoint == 'c' || codePoint == 'C') return Break(length);
-      if (letter) return Key(length, static_cast<uint8_t>(codePoint & 0x1F));
-      if (codePoint == ' ' || codePoint == '2' || codePoint == '@') return Key(length, 0, 3);
-      if (codePoint == 13) return Key(length, 10);
-      if (codePoint == '\\' || codePoint == ']') return Key(length, static_cast<uint8_t>(codePoint & 0x1F));
-      return Drop(length);
-    case kAlt:
-      if (codePoint < 0x80 && AltScanCode(static_cast<uint8_t>(codePoint)) != 0) {
-        return Key(length, 0, AltScanCode(static_cast<uint8_t>(codePoint)));
-      }
-      return Drop(length);
-    default:
-      return Drop(length);
+// ECMA-48's byte classes, which every terminal's sequences follow.
+bool IsFinalByte(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsParameterOrIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+bool IsStringIntroducer(uint8_t byte) {
+  return byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X';
+}
+bool IsStringByte(uint8_t byte) { return byte >= 0x20; }
+
+enum class Form : uint8_t {
+  kAlt,        // ESC and one byte that begins nothing longer: Alt and that key
+  kEscKey,     // an ESC before an ESC that begins a string: Esc by itself
+  kAltPrefix,  // ESC and a whole CSI or SS3 sequence: Alt and its key
+  kCsi,
+  kMouse,      // X10 mouse report: CSI M and three bytes
+  kSs3,
+  kLinuxFunction,  // the Linux console's F1-F5: CSI [ A to CSI [ E
+  kString,     // OSC, DCS, APC, PM, SOS: to BEL or ESC backslash
+};
+
+enum class Extent : uint8_t {
+  kComplete,
+  kIncomplete,  // the bytes end inside it
+  kBroken,      // a byte that cannot belong to it came at `length`: the bytes
+                // before it are dropped and that byte is read anew
+};
+
+struct Sequence {
+  Form form;
+  Extent extent;
+  size_t length;
+  bool begun;  // ESC, its introducer and one more byte: it can no longer be Esc or Alt
+  SequenceTail tail;  // what an incomplete one still lacks
+  int tailBytes;
+};
+
+Sequence Complete(Form form, size_t length) { return {form, Extent::kComplete, length, true, SequenceTail::kNone, 0}; }
+Sequence Broken(Form form, size_t length) { return {form, Extent::kBroken, length, true, SequenceTail::kNone, 0}; }
+Sequence Incomplete(Form form, size_t length, bool begun, SequenceTail tail, int tailBytes = 0) {
+  return {form, Extent::kIncomplete, length, begun, tail, tailBytes};
+}
+Sequence AltWithByte() { return Complete(Form::kAlt, 2); }
+
+constexpr size_t kMouseReportBytes = 6;
+
+Sequence ScanCsi(std::span<const uint8_t> bytes) {
+  size_t size = bytes.size();
+  if (size < 3) return Incomplete(Form::kCsi, size, false, SequenceTail::kNone);
+  uint8_t first = bytes[2];
+  if (first == '[') {
+    if (size < 4) return Incomplete(Form::kLinuxFunction, size, true, SequenceTail::kFinal);
+    // "CSI [" and a byte that is not a final: an unknown sequence of its own.
+    return IsFinalByte(bytes[3]) ? Complete(Form::kLinuxFunction, 4) : Complete(Form::kCsi, 3);
   }
+  if (first == 'M') {
+    for (size_t i = 3; i < kMouseReportBytes; ++i) {
+      if (i >= size) {
+        return Incomplete(Form::kMouse, size, true, SequenceTail::kBytes, static_cast<int>(kMouseReportBytes - i));
+      }
+      if (bytes[i] < 0x20) return Broken(Form::kMouse, i);
+    }
+    return Complete(Form::kMouse, kMouseReportBytes);
+  }
+  if (IsFinalByte(first)) return Complete(Form::kCsi, 3);
+  if (!IsParameterOrIntermediate(first)) return AltWithByte();  // Alt+[, then that byte
+  size_t i = 2;
+  while (i < size && IsParameterOrIntermediate(bytes[i])) ++i;
+  if (i == size) return Incomplete(Form::kCsi, size, true, SequenceTail::kCsi);
+  return IsFinalByte(bytes[i]) ? Complete(Form::kCsi, i + 1) : Broken(Form::kCsi, i);
+}
+
+// SS3 and a final letter, optionally after a modifier digit as some older
+// terminals send it.
+Sequence ScanSs3(std::span<const uint8_t> bytes) {
+  size_t size = bytes.size();
+  if (size < 3) return Incomplete(Form::kSs3, size, false, SequenceTail::kNone);
+  if (bytes[2] >= '1' && bytes[2] <= '9') {
+    if (size < 4) return Incomplete(Form::kSs3, size, true, SequenceTail::kFinal);
+    return IsFinalByte(bytes[3]) ? Complete(Form::kSs3, 4) : Broken(Form::kSs3, 3);
+  }
+  return IsFinalByte(bytes[2]) ? Complete(Form::kSs3, 3) : AltWithByte();
+}
+
+// A control byte ends a string unfinished: it is read as the key it is, so
+// that Enter, Esc or Ctrl-X always find their way out of a broken string.
+Sequence ScanString(std::span<const uint8_t> bytes) {
+  size_t size = bytes.size();
+  if (size < 3) return Incomplete(Form::kString, size, false, SequenceTail::kNone);
+  if (!IsStringByte(bytes[2])) return AltWithByte();
+  for (size_t i = 2; i < size; ++i) {
+    uint8_t byte = bytes[i];
+    if (byte == kBel) return Complete(Form::kString, i + 1);
+    if (byte == kEsc) {
+      if (i + 1 == size) return Incomplete(Form::kString, size, true, SequenceTail::kString);
+      return bytes[i + 1] == '\\' ? Complete(Form::kString, i + 2) : Broken(Form::kString, i);
+    }
+    if (byte < 0x20) return Broken(Form::kString, i);
+  }
+  return Incomplete(Form::kString, size, true, SequenceTail::kString);
+}
+
+Sequence ScanEscape(std::span<const uint8_t> bytes);
+
+// ESC ESC and a sequence is Alt with that sequence's key (rxvt, and xterm
+// without its modifier forms); ESC ESC and anything else is Alt+Esc. A
+// string (an answer, say) is no key to hold Alt with: the ESC before it is
+// Esc, and the string is read by itself.
+Sequence ScanAltPrefix(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 3) return Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
+  if (IsStringIntroducer(bytes[2])) return Complete(Form::kEscKey, 1);
+  if (bytes[2] != '[' && bytes[2] != 'O') return AltWithByte();
+  Sequence inner = ScanEscape(bytes.subspan(1));
+  return {Form::kAltPrefix, inner.extent, inner.length + 1, inner.begun, inner.tail, inner.tailBytes};
+}
+
+Sequence ScanEscape(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 2) return Incomplete(Form::kAlt, 1, false, SequenceTail::kNone);
+  uint8_t next = bytes[1];
+  if (next == '[') return ScanCsi(bytes);
+  if (next == 'O') return ScanSs3(bytes);
+  if (IsStringIntroducer(next)) return ScanString(bytes);
+  if (next == kEsc) return ScanAltPrefix(bytes);
+  if (next >= 0x80) {  // Alt with a character beyond ASCII, which has no PC key
+    char32_t codePoint = 0;
+    int length = CompleteUtf8Length(bytes.subspan(1), codePoint);
+    if (length == 0) return Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
+    return Complete(Form::kAlt, 1 + static_cast<size_t>(length < 0 ? -length : length));
+  }
+  return AltWithByte();
+}
+
+// ---- Control bytes and Alt ----
+
+TerminalKey KeyOfByte(uint8_t byte, const KeyDecoder& decoder) {
+  if (byte == decoder.backspaceByte || byte == decoder.eraseByte) return {PcKey::kBackspace, 0};
+  return KeyOfControlByte(byte);
+}
+
+// ESC and one byte: Alt with the key that sends the byte.
+Found AltKey(uint8_t byte, const KeyDecoder& decoder) {
+  // The Linux console sends Shift+Tab and Alt+Tab alike as ESC HT; the
+  // editor uses Shift+Tab.
+  if (decoder.linuxConsole && byte == '\t') return KeyFound(2, PcKey::kTab, kModShift);
+  if (byte >= 0x80) return DropFound(2);
+  TerminalKey key = byte < 0x20 || byte == kDel ? KeyOfByte(byte, decoder) : KeyOfAltCharacter(byte);
+  if (key.key == PcKey::kNone) return DropFound(2);
+  return KeyFound(2, key.key, key.modifiers | kModAlt);
 }
 
 // ---- CSI ----
 
-struct CsiSequence {
-  size_t length;
+struct CsiParameters {
   uint8_t marker;        // '<', '=', '>' or '?' before the parameters, or 0
   uint8_t intermediate;  // the last byte 20h-2Fh before the final, or 0
   uint8_t final;
+  bool malformed;        // a parameter byte after an intermediate one
   int count;             // parameters given
-  int parameters[kMaxParameters];  // the first sub-parameter of each; 0 where empty
+  int first[kMaxParameters];   // each parameter's first sub-parameter; 0 where empty
+  int second[kMaxParameters];  // and its second (kitty's event type), 0 where none
 };
 
-enum class ScanState { kComplete, kIncomplete, kMalformed };
-
-// Splits CSI parameters ; intermediates final. `length` is where a malformed
-// sequence stops: the offending byte may begin the next key.
-ScanState ScanCsi(std::span<const uint8_t> bytes, CsiSequence& csi) {
-  csi = CsiSequence{};
+void ParseCsi(std::span<const uint8_t> sequence, CsiParameters& csi) {
+  csi = CsiParameters{};
   size_t i = 2;
-  if (i < bytes.size() && bytes[i] >= '<' && bytes[i] <= '?') csi.marker = bytes[i++];
-  bool inSubParameter = false;
-  for (; i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F; ++i) {
-    uint8_t byte = bytes[i];
+  size_t end = sequence.size() - 1;
+  csi.final = sequence[end];
+  if (i < end && sequence[i] >= '<' && sequence[i] <= '?') csi.marker = sequence[i++];
+  int subParameter = 0;
+  for (; i < end && sequence[i] >= 0x30 && sequence[i] <= 0x3F; ++i) {
+    uint8_t byte = sequence[i];
     if (csi.count == 0) csi.count = 1;
     if (byte == ';') {
       if (csi.count < kMaxParameters) csi.count++;
-      inSubParameter = false;
+      subParameter = 0;
     } else if (byte == ':') {
-      inSubParameter = true;
-    } else if (byte >= '0' && byte <= '9' && !inSubParameter && csi.count <= kMaxParameters) {
-      int& value = csi.parameters[csi.count - 1];
+      subParameter++;
+    } else if (byte >= '0' && byte <= '9' && subParameter < 2) {
+      int& value = (subParameter == 0 ? csi.first : csi.second)[csi.count - 1];
       if (value < 100000) value = value * 10 + (byte - '0');
+    } else {
+      csi.malformed = true;  // a second marker
     }
   }
-  for (; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F; ++i) csi.intermediate = bytes[i];
-  if (i >= bytes.size()) {
-    csi.length = bytes.size();
-    return bytes.size() >= kMaxSequenceBytes ? ScanState::kMalformed : ScanState::kIncomplete;
-  }
-  csi.length = i + 1;
-  if (bytes[i] < 0x40 || bytes[i] > 0x7E) {
-    csi.length = i;
-    return ScanState::kMalformed;
-  }
-  csi.final = bytes[i];
-  return ScanState::kComplete;
+  for (; i < end && sequence[i] >= 0x20 && sequence[i] <= 0x2F; ++i) csi.intermediate = sequence[i];
+  if (i < end) csi.malformed = true;
 }
 
-int Parameter(const CsiSequence& csi, int index, int absent) {
-  return index < csi.count && csi.parameters[index] != 0 ? csi.parameters[index] : absent;
+int Parameter(const CsiParameters& csi, int index, int absent) {
+  return index < csi.count && csi.first[index] != 0 ? csi.first[index] : absent;
 }
 
-DecodeResult InterpretCsi(const CsiSequence& csi) {
-  size_t length = csi.length;
-  if (csi.marker == '?' && csi.intermediate == '$' && csi.final == 'y') return Report(length);
-  if (csi.marker != 0 || csi.intermediate != 0) return Drop(length);
-  int modifiers = ModifierBits(Parameter(csi, 1, 1));
+// A modifier parameter as xterm and kitty send it: 1 + the bits. The lock
+// bits are ignored; a modifier the PC keyboard lacks (Super, Hyper, Meta)
+// makes the key one we do not take.
+bool ReadModifiers(int parameter, uint8_t& modifiers) {
+  int bits = parameter > 1 ? (parameter - 1) & ~kLockBits : 0;
+  modifiers = static_cast<uint8_t>(bits & kKnownModifiers);
+  return (bits & ~kKnownModifiers) == 0;
+}
+
+TerminalKey AddModifiers(TerminalKey key, uint8_t modifiers) {
+  key.modifiers |= modifiers;
+  return key;
+}
+
+// kitty's CSI u and xterm's modifyOtherKeys name a key by its code point.
+Found CodePointKey(size_t length, int codePoint, uint8_t modifiers) {
+  switch (codePoint) {
+    case 27: return KeyFound(length, PcKey::kEsc, modifiers);
+    case 13: return KeyFound(length, PcKey::kEnter, modifiers);
+    case 9: return KeyFound(length, PcKey::kTab, modifiers);
+    case 8:
+    case 127: return KeyFound(length, PcKey::kBackspace, modifiers);
+    default: break;
+  }
+  bool typed = false;
+  PcKey keypad = KeyOfKittyKeypadCode(codePoint, typed);
+  if (keypad != PcKey::kNone) {
+    if (!typed) return KeyFound(length, keypad, modifiers);
+    // A keypad digit gives its digit; the PC composes characters with Alt and
+    // the keypad digits, which a terminal cannot pass on.
+    if (modifiers & (kModCtrl | kModAlt)) return DropFound(length);
+    return KeyFound(length, keypad, 0);
+  }
+  if (codePoint < 0x80) {
+    TerminalKey key = KeyOfCharacter(static_cast<char32_t>(codePoint));
+    return KeyOrDrop(length, AddModifiers(key, modifiers));
+  }
+  if (modifiers & (kModCtrl | kModAlt)) return DropFound(length);
+  return TypedCharacter(length, static_cast<char32_t>(codePoint));
+}
+
+Found InterpretCsi(std::span<const uint8_t> sequence) {
+  size_t length = sequence.size();
+  CsiParameters csi;
+  ParseCsi(sequence, csi);
+  if (csi.malformed) return DropFound(length);
+  if (csi.marker == '?' && csi.intermediate == '$' && csi.final == 'y') return ReportFound(length);
+  if (csi.marker == '?' && csi.intermediate == 0 && csi.final == 'u') return ReportFound(length);
+  if (csi.marker != 0 || csi.intermediate != 0) return DropFound(length);
+  // Only presses and repeats are keys: a key let go is none.
+  if (csi.count >= 2 && csi.second[1] >= kKittyRelease) return DropFound(length);
+  uint8_t modifiers = 0;
+  if (!ReadModifiers(Parameter(csi, 1, 1), modifiers)) return DropFound(length);
   switch (csi.final) {
     case '~': {
       int number = Parameter(csi, 0, 0);
-      if (number == 27 && csi.count >= 3) {  // xterm's modifyOtherKeys form
-        return CodePointKey(length, Parameter(csi, 2, 0), ModifierBits(Parameter(csi, 1, 1)));
-      }
-      bool shifted = false;
-      KeyId key = KeyOfTildeNumber(number, shifted);
-      if (shifted) {
-        if (modifiers != 0) return Drop(length);
-        modifiers = kShift;
-      }
-      return ExtendedKey(length, key, modifiers);
+      if (number == 27 && csi.count >= 3) return CodePointKey(length, Parameter(csi, 2, 0), modifiers);
+      return KeyOrDrop(length, AddModifiers(KeyOfTildeNumber(number), modifiers));
     }
     case 'u':
       return CodePointKey(length, Parameter(csi, 0, 0), modifiers);
     case 'Z':
-      return modifiers == 0 ? Key(length, 0, 15) : Drop(length);
+      return KeyFound(length, PcKey::kTab, modifiers | kModShift);
     default:
-      // "CSI 1;5D": the first parameter is always 1 when a modifier follows.
-      if (Parameter(csi, 0, 1) != 1) return Drop(length);
-      return ExtendedKey(length, KeyOfFinalLetter(csi.final), modifiers);
+      // "CSI 1;5D": the first parameter is 1 when a modifier follows.
+      if (Parameter(csi, 0, 1) != 1) return DropFound(length);
+      return KeyOrDrop(length, {KeyOfFinalLetter(csi.final), modifiers});
   }
 }
 
-// The Linux console's F1-F5: CSI [ A to CSI [ E.
-DecodeResult DecodeLinuxFunctionKey(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 4) return NeedMore();
-  if (bytes[3] >= 'A' && bytes[3] <= 'E') {
-    return ExtendedKey(4, static_cast<KeyId>(static_cast<int>(KeyId::kF1) + bytes[3] - 'A'), 0);
-  }
-  return Drop(bytes[3] == kEsc ? 3 : 4);
+Found InterpretSs3(std::span<const uint8_t> sequence) {
+  uint8_t modifiers = 0;
+  if (sequence.size() == 4 && !ReadModifiers(sequence[2] - '0', modifiers)) return DropFound(4);
+  return KeyOrDrop(sequence.size(), {KeyOfFinalLetter(sequence.back()), modifiers});
 }
 
-DecodeResult DecodeCsi(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 3) return NeedMore();
-  if (bytes[2] == '[') return DecodeLinuxFunctionKey(bytes);
-  CsiSequence csi;
-  switch (ScanCsi(bytes, csi)) {
-    case ScanState::kIncomplete: return NeedMore();
-    case ScanState::kMalformed: return Drop(csi.length);
-    case ScanState::kComplete: return InterpretCsi(csi);
-  }
-  return Drop(csi.length);
+Found InterpretLinuxFunction(std::span<const uint8_t> sequence) {
+  uint8_t letter = sequence[3];
+  if (letter < 'A' || letter > 'E') return DropFound(4);
+  return KeyFound(4, static_cast<PcKey>(static_cast<int>(PcKey::kF1) + letter - 'A'), 0);
 }
 
-// ---- SS3 and DCS ----
+// ---- Whole sequences ----
 
-// SS3 letter, optionally with a modifier digit as some older terminals send.
-DecodeResult DecodeSs3(std::span<const uint8_t> bytes) {
-  size_t i = 2;
-  int modifier = 1;
-  if (i < bytes.size() && bytes[i] >= '1' && bytes[i] <= '9') modifier = bytes[i++] - '0';
-  if (i >= bytes.size()) return NeedMore();
-  if (bytes[i] < 0x40 || bytes[i] > 0x7E) return Drop(i);
-  return ExtendedKey(i + 1, KeyOfFinalLetter(bytes[i]), ModifierBits(modifier));
-}
-
-// An answer in a device control string runs to the string terminator.
-DecodeResult DecodeDcs(std::span<const uint8_t> bytes) {
-  for (size_t i = 2; i + 1 < bytes.size(); ++i) {
-    if (bytes[i] == kEsc && bytes[i + 1] == '\\') return Report(i + 2);
-  }
-  if (bytes.size() >= kMaxSequenceBytes) return Drop(bytes.size());
-  return NeedMore();
-}
-
-// ESC P is Alt+Shift+P unless it goes on like an answer ("ESC P 1 + r ...").
-bool BeginsAnswerString(uint8_t byte) { return (byte >= '0' && byte <= '9') || byte == '+' || byte == '>' || byte == '!'; }
-
-DecodeResult DecodeEscape(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 2) return NeedMore();
-  uint8_t next = bytes[1];
-  if (next == '[') return DecodeCsi(bytes);
-  if (next == 'O' && bytes.size() == 2) return NeedMore();
-  if (next == 'O') return DecodeSs3(bytes);
-  if (next == 'P' && bytes.size() == 2) return NeedMore();
-  if (next == 'P' && BeginsAnswerString(bytes[2])) return DecodeDcs(bytes);
-  if (next == kEsc) return Key(1, 27);  // the first ESC was the Esc key itself
-  if (AltScanCode(next) != 0) return Key(2, 0, AltScanCode(next));
-  if (next >= 0x80) {  // Alt with a character that has no PC scan code
-    char32_t codePoint = 0;
-    int length = CompleteUtf8Length(bytes.subspan(1), codePoint);
-    if (length == 0) return NeedMore();
-    return Drop(length < 0 ? 1 + static_cast<size_t>(-length) : 1 + static_cast<size_t>(length));
-  }
-  return Drop(2);
-}
-
-DecodeResult DecodeControl(uint8_t byte, const KeyDecoder& decoder) {
-  if (byte == 0x03) return Break(1);
-  if (byte == 0x00) return Key(1, 0, 3);  // Ctrl+2: never a lone 0
-  if (byte == decoder.backspaceByte || byte == decoder.eraseByte) return Key(1, 8);
-  return Key(1, byte);  // Ctrl+letter, Tab, Enter, LF, Ctrl+\ ... and DEL as 127
-}
-
-// Longest terminfo string at the front; a front that is only the start of
-// one of them waits for more.
-bool MatchDescriptionKeys(std::span<const uint8_t> bytes, const KeyDecoder& decoder,
-                          DecodeResult& result, bool& prefix) {
-  size_t best = 0;
-  prefix = false;
+// The description's name for exactly these bytes, if it has one.
+const KeyString* DescribedKey(std::span<const uint8_t> bytes, const KeyDecoder& decoder) {
   for (const KeyString& entry : decoder.keyStrings) {
-    size_t n = entry.bytes.size();
-    size_t common = std::min(n, bytes.size());
-    if (std::memcmp(entry.bytes.data(), bytes.data(), common) != 0) continue;
-    if (n > bytes.size()) {
-      prefix = true;
-    } else if (n > best) {
-      best = n;
-      result = Key(n, entry.key.character, entry.key.scanCode);
+    if (entry.bytes.size() == bytes.size() && std::memcmp(entry.bytes.data(), bytes.data(), bytes.size()) == 0) {
+      return &entry;
     }
   }
-  return best > 0;
+  return nullptr;
 }
 
-DecodeResult DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decoder) {
-  uint8_t byte = bytes[0];
-  if (byte == kEsc) {
-    DecodeResult described;
-    bool prefix = false;
-    if (MatchDescriptionKeys(bytes, decoder, described, prefix)) return described;
-    DecodeResult result = DecodeEscape(bytes);
-    if (prefix && result.kind == DecodeKind::kDrop) return NeedMore();
-    return result;
+// The Linux console's description numbers its F11-F20 as ncurses' Shift+F1
+// to Shift+F8, which they are not on its default key map: there the
+// console's own reading comes first.
+bool ReadBeforeTheDescription(std::span<const uint8_t> sequence, const Sequence& shape, const KeyDecoder& decoder) {
+  return decoder.linuxConsole && shape.form == Form::kCsi && sequence.back() == '~';
+}
+
+Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape);
+
+Found InterpretSequence(std::span<const uint8_t> sequence, const Sequence& shape, const KeyDecoder& decoder) {
+  switch (shape.form) {
+    case Form::kAlt:
+      // ESC and a whole character beyond ASCII: Alt with it has no code.
+      return sequence.size() == 2 ? AltKey(sequence[1], decoder) : DropFound(sequence.size());
+    case Form::kEscKey: return KeyFound(1, PcKey::kEsc, 0);
+    case Form::kAltPrefix: {
+      Sequence inner;
+      return WithAlt(DecodeEscape(sequence.subspan(1), decoder, inner), sequence.size());
+    }
+    case Form::kCsi: return InterpretCsi(sequence);
+    case Form::kMouse: return DropFound(sequence.size());
+    case Form::kSs3: return InterpretSs3(sequence);
+    case Form::kLinuxFunction: return InterpretLinuxFunction(sequence);
+    case Form::kString:
+      // Answers come in device control strings; the other strings carry
+      // nothing we asked for.
+      return sequence[1] == 'P' ? ReportFound(sequence.size()) : DropFound(sequence.size());
   }
-  if (byte < 0x20 || byte == 0x7F) return DecodeControl(byte, decoder);
-  if (byte < 0x80) return Key(1, byte);
+  return DropFound(sequence.size());
+}
+
+// The sequence at the front: a key, a report, a drop, or a wait for more.
+// Terminfo's strings are tried first, on whole sequences only, so that a
+// description cannot cut a longer sequence short.
+Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape) {
+  shape = ScanEscape(bytes);
+  if (shape.extent == Extent::kBroken) return DropFound(shape.length);
+  if (shape.extent == Extent::kIncomplete) {
+    // rxvt ends some keys with an intermediate byte ("CSI 3 $", Shift+Del).
+    const KeyString* described = DescribedKey(bytes, decoder);
+    if (described != nullptr) return KeyFound(bytes.size(), described->key);
+    return NeedMoreFound();
+  }
+  std::span<const uint8_t> sequence = bytes.first(shape.length);
+  if (!ReadBeforeTheDescription(sequence, shape, decoder)) {
+    const KeyString* described = DescribedKey(sequence, decoder);
+    if (described != nullptr) return KeyFound(shape.length, described->key);
+  }
+  return InterpretSequence(sequence, shape, decoder);
+}
+
+Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape) {
+  shape = Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
+  uint8_t byte = bytes[0];
+  if (byte == kEsc) return DecodeEscape(bytes, decoder, shape);
+  if (byte < 0x20 || byte == kDel) return KeyOrDrop(1, KeyOfByte(byte, decoder));
+  if (byte < 0x80) return CharacterFound(1, byte);
   return DecodeUtf8(bytes);
 }
 
-// The partial sequence never finished: a lone ESC was the Esc key, ESC and a
-// letter that could have begun a sequence was Alt with it; anything else is
-// a broken sequence, dropped.
-DecodeResult ResolveTimedOut(std::span<const uint8_t> bytes) {
-  if (bytes[0] == kEsc && bytes.size() == 1) return Key(1, 27);
-  if (bytes[0] == kEsc && bytes.size() == 2 && AltScanCode(bytes[1]) != 0) {
-    return Key(2, 0, AltScanCode(bytes[1]));
+// ---- Time ----
+
+// Nothing more came in time. A lone ESC is Esc; ESC and one byte is Alt and
+// that key, as on a PC; anything else was a sequence that broke off (or
+// half a character), dropped with the rest of it to come.
+Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, KeyDecoder& decoder) {
+  if (shape.begun || bytes.size() >= kMaxSequenceBytes) {
+    decoder.tail = shape.tail;
+    decoder.tailBytes = shape.tailBytes;
+    // A string that stopped on ESC may yet end with its backslash.
+    if (shape.tail == SequenceTail::kString && bytes.back() == kEsc) decoder.tail = SequenceTail::kStringEnd;
+    return DropFound(bytes.size());
   }
-  return Drop(bytes.size());
+  if (bytes[0] != kEsc) return DropFound(bytes.size());
+  if (bytes.size() == 1) return KeyFound(1, PcKey::kEsc, 0);
+  if (bytes[1] >= 0x80) return DropFound(bytes.size());
+  // ESC ESC [ is Alt with Alt+[, which is Alt+[.
+  if (bytes[1] == kEsc && bytes.size() == 3) return WithAlt(AltKey(bytes[2], decoder), 3);
+  return AltKey(bytes[1], decoder);
+}
+
+// The late bytes of a sequence that was dropped unfinished are dropped as
+// they come; the first byte that cannot belong to it ends the tail.
+// Returns how many bytes at the front are the tail's (0: it has ended).
+size_t DropTail(std::span<const uint8_t> bytes, KeyDecoder& decoder) {
+  size_t i = 0;
+  switch (decoder.tail) {
+    case SequenceTail::kNone:
+      return 0;
+    case SequenceTail::kCsi:
+      while (i < bytes.size() && IsParameterOrIntermediate(bytes[i])) ++i;
+      if (i == bytes.size()) return i;
+      if (IsFinalByte(bytes[i])) ++i;
+      break;
+    case SequenceTail::kFinal:
+      if (IsFinalByte(bytes[0])) i = 1;
+      break;
+    case SequenceTail::kBytes:
+      while (i < bytes.size() && static_cast<int>(i) < decoder.tailBytes && bytes[i] >= 0x20) ++i;
+      decoder.tailBytes -= static_cast<int>(i);
+      if (decoder.tailBytes > 0 && i == bytes.size()) return i;
+      break;
+    case SequenceTail::kString:
+      while (i < bytes.size() && IsStringByte(bytes[i])) ++i;
+      if (i == bytes.size()) return i;
+      if (bytes[i] == kBel) {
+        ++i;
+      } else if (bytes[i] == kEsc && i + 1 == bytes.size()) {
+        // An ESC alone is taken for the terminator's, whose backslash may
+        // come later; in the middle of a broken string it cannot be told
+        // from the Esc key, and a key is lost rather than a string typed.
+        decoder.tail = SequenceTail::kStringEnd;
+        return i + 1;
+      } else if (bytes[i] == kEsc && bytes[i + 1] == '\\') {
+        i += 2;
+      }
+      break;
+    case SequenceTail::kStringEnd:
+      if (bytes[0] == '\\') i = 1;
+      break;
+  }
+  decoder.tail = SequenceTail::kNone;
+  return i;
+}
+
+void ForgetPending(KeyDecoder& decoder) {
+  decoder.pendingSinceMs = -1;
+  decoder.lastByteMs = -1;
+  decoder.pendingLength = 0;
+}
+
+// The front waits for more until its deadline: the short Esc wait from its
+// first byte while it may still be Esc or Alt and a key, then, once it has
+// clearly begun, a longer wait renewed by every byte that comes.
+int64_t Deadline(size_t length, bool begun, int64_t nowMs, KeyDecoder& decoder) {
+  if (decoder.pendingSinceMs < 0) {
+    decoder.pendingSinceMs = nowMs;
+    decoder.lastByteMs = nowMs;
+  } else if (length > decoder.pendingLength) {
+    decoder.lastByteMs = nowMs;
+  }
+  decoder.pendingLength = length;
+  return begun ? decoder.lastByteMs + kSequenceTimeoutMs : decoder.pendingSinceMs + kEscTimeoutMs;
+}
+
+DecodeResult Finish(const Found& found) {
+  DecodeResult result{found.kind, found.length, {}, 0};
+  if (found.kind != DecodeKind::kKey) return result;
+  if (found.key.key == PcKey::kNone) {
+    result.key = {found.character, 0};
+    return result;
+  }
+  Keystroke key = PcKeystroke(found.key.key, found.key.modifiers);
+  if (!IsKeystroke(key)) return {DecodeKind::kDrop, found.length, {}, 0};
+  // Ctrl+C, in whichever form it came, is the interrupt key.
+  if (key.character == kKeyCtrlC && key.scanCode == 0) return {DecodeKind::kBreak, found.length, {}, 0};
+  result.key = key;
+  return result;
 }
 
 }  // namespace
 
 DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDecoder& decoder) {
-  DecodeResult result = DecodeWithoutTime(bytes, decoder);
-  if (result.kind == DecodeKind::kNeedMore) {
-    if (decoder.pendingSinceMs < 0) decoder.pendingSinceMs = nowMs;
-    int64_t deadline = decoder.pendingSinceMs + kEscTimeoutMs;
-    if (nowMs < deadline) {
-      result.deadlineMs = deadline;
-      return result;
+  if (decoder.tail != SequenceTail::kNone) {
+    size_t dropped = DropTail(bytes, decoder);
+    if (dropped > 0) {
+      ForgetPending(decoder);
+      return {DecodeKind::kDrop, dropped, {}, 0};
     }
-    result = ResolveTimedOut(bytes);
   }
-  decoder.pendingSinceMs = -1;
-  return result;
+  Sequence shape;
+  Found found = DecodeWithoutTime(bytes, decoder, shape);
+  if (found.kind == DecodeKind::kNeedMore) {
+    int64_t deadline = Deadline(bytes.size(), shape.begun, nowMs, decoder);
+    if (nowMs < deadline && bytes.size() < kMaxSequenceBytes) return {DecodeKind::kNeedMore, 0, {}, deadline};
+    found = ResolveTimedOut(bytes, shape, decoder);
+  }
+  ForgetPending(decoder);
+  return Finish(found);
+}
+
+void ResetKeyDecoder(KeyDecoder& decoder) {
+  ForgetPending(decoder);
+  decoder.tail = SequenceTail::kNone;
+  decoder.tailBytes = 0;
 }
 
 void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* capName)) {
@@ -341,13 +580,13 @@ void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* c
   if (backspace != nullptr && backspace[0] != 0 && backspace[1] == 0) {
     decoder.backspaceByte = static_cast<uint8_t>(backspace[0]);
   }
-  for (size_t i = 0; i < kDescriptionKeyCount; ++i) {
-    const char* value = lookup(kDescriptionKeys[i].capName);
+  for (const DescriptionKey& entry : DescriptionKeys()) {
+    const char* value = lookup(entry.capName.c_str());
     // Only escape sequences: a description naming a plain byte would shadow
     // the byte's own meaning.
     if (value == nullptr || value[0] != kEsc || value[1] == 0) continue;
     if (std::strlen(value) > kMaxSequenceBytes) continue;
-    decoder.keyStrings.push_back({value, kDescriptionKeys[i].key});
+    decoder.keyStrings.push_back({value, entry.key});
   }
 }
 
@@ -394,18 +633,22 @@ void ReadCapabilityAnswer(std::span<const uint8_t> item, bool valid, TerminalRep
 }  // namespace
 
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report) {
-  // DECRQM: CSI ? 2026 ; Ps $ y, Ps 1-3 meaning the mode is there.
   if (sequence.size() > 3 && sequence[1] == '[') {
-    CsiSequence csi;
-    if (ScanCsi(sequence, csi) != ScanState::kComplete) return;
-    if (Parameter(csi, 0, 0) == 2026) {
+    CsiParameters csi;
+    ParseCsi(sequence, csi);
+    if (csi.malformed || csi.marker != '?') return;
+    // DECRQM: CSI ? 2026 ; Ps $ y, Ps 1-3 meaning the mode is there.
+    if (csi.final == 'y' && Parameter(csi, 0, 0) == 2026) {
       int state = Parameter(csi, 1, 0);
       report.synchronizedUpdates = state >= 1 && state <= 3 ? 1 : 0;
     }
+    // The kitty keyboard protocol's flags: CSI ? flags u.
+    if (csi.final == 'u' && csi.intermediate == 0) report.kittyKeyboard = Parameter(csi, 0, 0);
     return;
   }
   // XTGETTCAP: DCS 1 + r name=value ; ... ST, or DCS 0 + r name ST.
   if (sequence.size() < 7 || sequence[1] != 'P' || sequence[3] != '+' || sequence[4] != 'r') return;
+  if (sequence[sequence.size() - 2] != kEsc) return;  // ended by BEL: not an answer we asked for
   bool valid = sequence[2] == '1';
   std::span<const uint8_t> body = sequence.subspan(5, sequence.size() - 7);
   size_t start = 0;

@@ -1,129 +1,249 @@
-// The keys as data: what each terminal form stands for and the PC keyboard
-// BIOS code it becomes. The decoder only parses; everything a reader would
-// check against the key table lives here.
+// The terminal's keys as data: which bytes, letters and numbers of the
+// terminal forms name which key of the PC keyboard. The code each key gives
+// comes from the one PC keyboard table (console/keymap.h); the decoder only
+// parses. Everything a reader would check against a chart of the keys
+// lives here.
 #include "console/terminal.h"
 
 namespace {
 
-constexpr Keystroke Extended(ScanCode scanCode) { return {0, scanCode}; }
+constexpr TerminalKey Key(PcKey key, uint8_t modifiers = 0) { return {key, modifiers}; }
+constexpr TerminalKey Ctrl(PcKey key) { return {key, kModCtrl}; }
+constexpr TerminalKey Shift(PcKey key) { return {key, kModShift}; }
 
 struct FinalLetter {
   uint8_t final;
-  KeyId key;
+  PcKey key;
 };
 
-// CSI and SS3 share these letters; P-S are F1-F4 in both.
+// CSI and SS3 share these letters; P-S are F1-F4 in both. j-o and M are the
+// keypad's own keys in its application mode.
 constexpr FinalLetter kFinalLetters[] = {
-    {'A', KeyId::kUp},   {'B', KeyId::kDown}, {'C', KeyId::kRight}, {'D', KeyId::kLeft},
-    {'H', KeyId::kHome}, {'F', KeyId::kEnd},  {'P', KeyId::kF1},    {'Q', KeyId::kF2},
-    {'R', KeyId::kF3},   {'S', KeyId::kF4},
+    {'A', PcKey::kUp},      {'B', PcKey::kDown},    {'C', PcKey::kRight},   {'D', PcKey::kLeft},
+    {'H', PcKey::kHome},    {'F', PcKey::kEnd},     {'P', PcKey::kF1},      {'Q', PcKey::kF2},
+    {'R', PcKey::kF3},      {'S', PcKey::kF4},
+    {'E', PcKey::kPad5},    // keypad 5 with Num Lock off ("CSI 1;5E" is Ctrl+keypad 5)
+    {'G', PcKey::kPad5},    // the Linux console's keypad 5
+    {'M', PcKey::kPadEnter}, {'j', PcKey::kPadStar}, {'k', PcKey::kPadPlus},
+    {'m', PcKey::kPadMinus}, {'o', PcKey::kPadSlash},
 };
 
 struct TildeNumber {
   int number;
-  KeyId key;
-  bool shifted;
+  TerminalKey key;
 };
 
 constexpr TildeNumber kTildeNumbers[] = {
-    {1, KeyId::kHome, false},  {2, KeyId::kIns, false},  {3, KeyId::kDel, false},
-    {4, KeyId::kEnd, false},   {5, KeyId::kPgUp, false}, {6, KeyId::kPgDn, false},
-    {7, KeyId::kHome, false},  {8, KeyId::kEnd, false},  // rxvt's Home and End
-    {11, KeyId::kF1, false},   {12, KeyId::kF2, false},  {13, KeyId::kF3, false},
-    {14, KeyId::kF4, false},   {15, KeyId::kF5, false},  {17, KeyId::kF6, false},
-    {18, KeyId::kF7, false},   {19, KeyId::kF8, false},  {20, KeyId::kF9, false},
-    {21, KeyId::kF10, false},  {23, KeyId::kF11, false}, {24, KeyId::kF12, false},
-    // The Linux console sends Shift+F1-F8 as F13-F20.
-    {25, KeyId::kF1, true},    {26, KeyId::kF2, true},   {28, KeyId::kF3, true},
-    {29, KeyId::kF4, true},    {31, KeyId::kF5, true},   {32, KeyId::kF6, true},
-    {33, KeyId::kF7, true},    {34, KeyId::kF8, true},
+    {1, Key(PcKey::kHome)},   {2, Key(PcKey::kIns)},    {3, Key(PcKey::kDel)},
+    {4, Key(PcKey::kEnd)},    {5, Key(PcKey::kPgUp)},   {6, Key(PcKey::kPgDn)},
+    {7, Key(PcKey::kHome)},   {8, Key(PcKey::kEnd)},    // rxvt's Home and End
+    {11, Key(PcKey::kF1)},    {12, Key(PcKey::kF2)},    {13, Key(PcKey::kF3)},
+    {14, Key(PcKey::kF4)},    {15, Key(PcKey::kF5)},    {17, Key(PcKey::kF6)},
+    {18, Key(PcKey::kF7)},    {19, Key(PcKey::kF8)},    {20, Key(PcKey::kF9)},
+    {21, Key(PcKey::kF10)},
+    // F11 and F12. The Linux console sends Shift+F1 and Shift+F2 as these
+    // too; they are read as F11 and F12, the keys every terminal sends so.
+    {23, Key(PcKey::kF11)},   {24, Key(PcKey::kF12)},
+    // F13-F20: the Linux console (and rxvt) send Shift+F3-F10 as these.
+    {25, Shift(PcKey::kF3)},  {26, Shift(PcKey::kF4)},  {28, Shift(PcKey::kF5)},
+    {29, Shift(PcKey::kF6)},  {31, Shift(PcKey::kF7)},  {32, Shift(PcKey::kF8)},
+    {33, Shift(PcKey::kF9)},  {34, Shift(PcKey::kF10)},
 };
 
-// Scan codes of the PC's letter keys, A to Z.
-constexpr ScanCode kLetterScanCodes[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
+// 00h-1Fh, the bytes the terminal sends for Ctrl with a key. Several keys
+// share one: Ctrl+I is Tab, Ctrl+M is Enter, Ctrl+[ is Esc; the key named
+// is the one whose Alt form (ESC and the byte) terminals send.
+constexpr TerminalKey kControlBytes[32] = {
+    /* 00 */ Ctrl(PcKey::kSpace),  // also Ctrl+2 and Ctrl+@
+    Ctrl(PcKey::kA), Ctrl(PcKey::kB), Ctrl(PcKey::kC), Ctrl(PcKey::kD),
+    Ctrl(PcKey::kE), Ctrl(PcKey::kF), Ctrl(PcKey::kG),
+    /* 08 */ Ctrl(PcKey::kH),      // Backspace where the terminal says so
+    /* 09 */ Key(PcKey::kTab),     // also Ctrl+I
+    /* 0A */ Ctrl(PcKey::kJ),      // also Ctrl+Enter where a terminal sends LF
+    Ctrl(PcKey::kK), Ctrl(PcKey::kL),
+    /* 0D */ Key(PcKey::kEnter),   // also Ctrl+M
+    Ctrl(PcKey::kN), Ctrl(PcKey::kO), Ctrl(PcKey::kP), Ctrl(PcKey::kQ),
+    Ctrl(PcKey::kR), Ctrl(PcKey::kS), Ctrl(PcKey::kT), Ctrl(PcKey::kU),
+    Ctrl(PcKey::kV), Ctrl(PcKey::kW), Ctrl(PcKey::kX), Ctrl(PcKey::kY),
+    Ctrl(PcKey::kZ),
+    /* 1B */ Key(PcKey::kEsc),     // also Ctrl+[
+    /* 1C */ Ctrl(PcKey::kBackslash),
+    /* 1D */ Ctrl(PcKey::kRightBracket),
+    /* 1E */ Ctrl(PcKey::k6),      // Ctrl+^
+    /* 1F */ Ctrl(PcKey::kMinus),  // Ctrl+_; kitty's Ctrl+keypad / and Ctrl+7 too
 };
+// A row left out would shift every row after it.
+static_assert(kControlBytes[0x1A].key == PcKey::kZ && kControlBytes[0x1F].key == PcKey::kMinus);
+
+struct ShiftedCharacter {
+  char character;
+  PcKey key;
+};
+
+// The US layout's shifted characters and the keys that carry them.
+constexpr ShiftedCharacter kShiftedCharacters[] = {
+    {'!', PcKey::k1},          {'@', PcKey::k2},        {'#', PcKey::k3},      {'$', PcKey::k4},
+    {'%', PcKey::k5},          {'^', PcKey::k6},        {'&', PcKey::k7},      {'*', PcKey::k8},
+    {'(', PcKey::k9},          {')', PcKey::k0},        {'_', PcKey::kMinus},  {'+', PcKey::kEquals},
+    {'{', PcKey::kLeftBracket}, {'}', PcKey::kRightBracket}, {':', PcKey::kSemicolon},
+    {'"', PcKey::kQuote},      {'~', PcKey::kBackquote}, {'|', PcKey::kBackslash},
+    {'<', PcKey::kComma},      {'>', PcKey::kPeriod},   {'?', PcKey::kSlash},
+};
+
+struct KittyKeypadKey {
+  PcKey key;
+  bool typed;
+};
+
+// kitty's keypad codes from 57399 on, in its order. With Num Lock off it
+// sends the grey keys' twins (KP_LEFT ...), with Num Lock on the digits.
+constexpr int kFirstKittyKeypadCode = 57399;
+constexpr KittyKeypadKey kKittyKeypad[] = {
+    {PcKey::k0, true},  {PcKey::k1, true},  {PcKey::k2, true},  {PcKey::k3, true},
+    {PcKey::k4, true},  {PcKey::k5, true},  {PcKey::k6, true},  {PcKey::k7, true},
+    {PcKey::k8, true},  {PcKey::k9, true},
+    /* 57409 KP_DECIMAL   */ {PcKey::kPeriod, true},
+    /* 57410 KP_DIVIDE    */ {PcKey::kPadSlash, false},
+    /* 57411 KP_MULTIPLY  */ {PcKey::kPadStar, false},
+    /* 57412 KP_SUBTRACT  */ {PcKey::kPadMinus, false},
+    /* 57413 KP_ADD       */ {PcKey::kPadPlus, false},
+    /* 57414 KP_ENTER     */ {PcKey::kPadEnter, false},
+    /* 57415 KP_EQUAL     */ {PcKey::kEquals, true},
+    /* 57416 KP_SEPARATOR */ {PcKey::kComma, true},
+    /* 57417 KP_LEFT      */ {PcKey::kLeft, false},
+    /* 57418 KP_RIGHT     */ {PcKey::kRight, false},
+    /* 57419 KP_UP        */ {PcKey::kUp, false},
+    /* 57420 KP_DOWN      */ {PcKey::kDown, false},
+    /* 57421 KP_PAGE_UP   */ {PcKey::kPgUp, false},
+    /* 57422 KP_PAGE_DOWN */ {PcKey::kPgDn, false},
+    /* 57423 KP_HOME      */ {PcKey::kHome, false},
+    /* 57424 KP_END       */ {PcKey::kEnd, false},
+    /* 57425 KP_INSERT    */ {PcKey::kIns, false},
+    /* 57426 KP_DELETE    */ {PcKey::kDel, false},
+    /* 57427 KP_BEGIN     */ {PcKey::kPad5, false},
+};
+static_assert(sizeof kKittyKeypad / sizeof kKittyKeypad[0] == 57427 - kFirstKittyKeypadCode + 1);
+
+// ---- Terminfo ----
+
+struct NamedKey {
+  const char* capName;
+  TerminalKey key;
+};
+
+// The capabilities with names of their own. kri and kind are xterm's
+// Shift+Up and Shift+Down; kcbt is Shift+Tab (ESC HT on the Linux console).
+constexpr NamedKey kNamedDescriptionKeys[] = {
+    {"kcbt", Shift(PcKey::kTab)},   {"kri", Shift(PcKey::kUp)},   {"kind", Shift(PcKey::kDown)},
+    {"kent", Key(PcKey::kPadEnter)}, {"kb2", Key(PcKey::kPad5)},  {"kp5", Key(PcKey::kPad5)},
+    {"kpADD", Key(PcKey::kPadPlus)}, {"kpSUB", Key(PcKey::kPadMinus)},
+    {"kpMUL", Key(PcKey::kPadStar)}, {"kpDIV", Key(PcKey::kPadSlash)},
+};
+
+// The grey keys: the standard name alone, the shifted one (kLFT), and the
+// modified ones ncurses builds from it with a digit (kLFT5 is Ctrl+Left).
+struct GreyKeyNames {
+  const char* plain;
+  const char* modified;
+  PcKey key;
+};
+
+constexpr GreyKeyNames kGreyKeyNames[] = {
+    {"kcuu1", "kUP", PcKey::kUp},     {"kcud1", "kDN", PcKey::kDown},
+    {"kcub1", "kLFT", PcKey::kLeft},  {"kcuf1", "kRIT", PcKey::kRight},
+    {"khome", "kHOM", PcKey::kHome},  {"kend", "kEND", PcKey::kEnd},
+    {"kpp", "kPRV", PcKey::kPgUp},    {"knp", "kNXT", PcKey::kPgDn},
+    {"kich1", "kIC", PcKey::kIns},    {"kdch1", "kDC", PcKey::kDel},
+};
+
+struct ModifierSuffix {
+  const char* suffix;
+  uint8_t modifiers;
+};
+
+// ncurses' digit is xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4.
+constexpr ModifierSuffix kModifierSuffixes[] = {
+    {"", kModShift},           {"3", kModAlt},  {"4", kModAlt | kModShift}, {"5", kModCtrl},
+    {"6", kModCtrl | kModShift}, {"7", kModCtrl | kModAlt},
+};
+
+// ncurses numbers the function keys in groups of twelve: kf1-kf12 alone,
+// kf13-kf24 with Shift, kf25-kf36 Ctrl, kf37-kf48 Ctrl+Shift, kf49-kf60
+// Alt, kf61-kf63 Alt+Shift (F1-F3 only: terminfo stops at kf63).
+constexpr uint8_t kFunctionKeyGroups[] = {
+    0, kModShift, kModCtrl, kModCtrl | kModShift, kModAlt, kModAlt | kModShift,
+};
+constexpr int kLastNumberedFunctionKey = 63;
+
+std::vector<DescriptionKey> BuildDescriptionKeys() {
+  std::vector<DescriptionKey> keys;
+  for (const NamedKey& named : kNamedDescriptionKeys) keys.push_back({named.capName, named.key});
+  for (const GreyKeyNames& grey : kGreyKeyNames) {
+    keys.push_back({grey.plain, Key(grey.key)});
+    for (const ModifierSuffix& modifier : kModifierSuffixes) {
+      keys.push_back({std::string(grey.modified) + modifier.suffix, Key(grey.key, modifier.modifiers)});
+    }
+  }
+  for (int number = 1; number <= kLastNumberedFunctionKey; ++number) {
+    int index = (number - 1) % 12;
+    PcKey key = static_cast<PcKey>(static_cast<int>(PcKey::kF1) + index);
+    keys.push_back({"kf" + std::to_string(number), Key(key, kFunctionKeyGroups[(number - 1) / 12])});
+  }
+  return keys;
+}
 
 }  // namespace
 
-// Only the combinations a PC keyboard BIOS reports and the editor can see.
-const ScanCodes kExtendedKeys[static_cast<int>(KeyId::kCount)] = {
-    /* none  */ {0, 0, 0, 0},
-    /* Up    */ {72, 0, 0, 0},
-    /* Down  */ {80, 0, 0, 0},
-    /* Left  */ {75, 0, 115, 0},
-    /* Right */ {77, 0, 116, 0},
-    /* Home  */ {71, 0, 119, 0},
-    /* End   */ {79, 0, 117, 0},
-    /* PgUp  */ {73, 0, 132, 0},
-    /* PgDn  */ {81, 0, 118, 0},
-    /* Ins   */ {82, 0, 0, 0},
-    /* Del   */ {83, 0, 0, 0},
-    /* F1    */ {59, 84, 94, 104},
-    /* F2    */ {60, 85, 95, 105},
-    /* F3    */ {61, 86, 96, 106},
-    /* F4    */ {62, 87, 97, 107},
-    /* F5    */ {63, 88, 98, 108},
-    /* F6    */ {64, 89, 99, 109},
-    /* F7    */ {65, 90, 100, 110},
-    /* F8    */ {66, 91, 101, 111},
-    /* F9    */ {67, 92, 102, 112},
-    /* F10   */ {68, 93, 103, 113},
-    /* F11   */ {133, 0, 0, 0},
-    /* F12   */ {134, 0, 0, 0},
-};
-
-// kf13-kf22 are Shift+F1-F10, kf25-kf34 Ctrl+F1-F10 and kf49-kf58
-// Alt+F1-F10, as ncurses numbers the modified function keys.
-const DescriptionKey kDescriptionKeys[] = {
-    {"kcuu1", Extended(72)},  {"kcud1", Extended(80)},  {"kcub1", Extended(75)},
-    {"kcuf1", Extended(77)},  {"khome", Extended(71)},  {"kend", Extended(79)},
-    {"kpp", Extended(73)},    {"knp", Extended(81)},    {"kich1", Extended(82)},
-    {"kdch1", Extended(83)},  {"kcbt", Extended(15)},
-    {"kf1", Extended(59)},    {"kf2", Extended(60)},    {"kf3", Extended(61)},
-    {"kf4", Extended(62)},    {"kf5", Extended(63)},    {"kf6", Extended(64)},
-    {"kf7", Extended(65)},    {"kf8", Extended(66)},    {"kf9", Extended(67)},
-    {"kf10", Extended(68)},   {"kf11", Extended(133)},  {"kf12", Extended(134)},
-    {"kf13", Extended(84)},   {"kf14", Extended(85)},   {"kf15", Extended(86)},
-    {"kf16", Extended(87)},   {"kf17", Extended(88)},   {"kf18", Extended(89)},
-    {"kf19", Extended(90)},   {"kf20", Extended(91)},   {"kf21", Extended(92)},
-    {"kf22", Extended(93)},
-    {"kf25", Extended(94)},   {"kf26", Extended(95)},   {"kf27", Extended(96)},
-    {"kf28", Extended(97)},   {"kf29", Extended(98)},   {"kf30", Extended(99)},
-    {"kf31", Extended(100)},  {"kf32", Extended(101)},  {"kf33", Extended(102)},
-    {"kf34", Extended(103)},
-    {"kf49", Extended(104)},  {"kf50", Extended(105)},  {"kf51", Extended(106)},
-    {"kf52", Extended(107)},  {"kf53", Extended(108)},  {"kf54", Extended(109)},
-    {"kf55", Extended(110)},  {"kf56", Extended(111)},  {"kf57", Extended(112)},
-    {"kf58", Extended(113)},
-    {"kLFT5", Extended(115)}, {"kRIT5", Extended(116)}, {"kEND5", Extended(117)},
-    {"kNXT5", Extended(118)}, {"kHOM5", Extended(119)}, {"kPRV5", Extended(132)},
-};
-const size_t kDescriptionKeyCount = sizeof kDescriptionKeys / sizeof kDescriptionKeys[0];
-
-KeyId KeyOfFinalLetter(uint8_t final) {
+PcKey KeyOfFinalLetter(uint8_t final) {
   for (const FinalLetter& entry : kFinalLetters) {
     if (entry.final == final) return entry.key;
   }
-  return KeyId::kNone;
+  return PcKey::kNone;
 }
 
-KeyId KeyOfTildeNumber(int number, bool& shifted) {
+TerminalKey KeyOfTildeNumber(int number) {
   for (const TildeNumber& entry : kTildeNumbers) {
-    if (entry.number == number) {
-      shifted = entry.shifted;
-      return entry.key;
-    }
+    if (entry.number == number) return entry.key;
   }
-  shifted = false;
-  return KeyId::kNone;
+  return kNoTerminalKey;
 }
 
-ScanCode AltScanCode(uint8_t character) {
-  if (character >= 'a' && character <= 'z') return kLetterScanCodes[character - 'a'];
-  if (character >= 'A' && character <= 'Z') return kLetterScanCodes[character - 'A'];
-  if (character >= '1' && character <= '9') return static_cast<ScanCode>(120 + character - '1');
-  if (character == '0') return 129;
-  return 0;
+TerminalKey KeyOfControlByte(uint8_t byte) {
+  if (byte < 0x20) return kControlBytes[byte];
+  if (byte == 0x7F) return Ctrl(PcKey::kBackspace);  // where DEL is not the Backspace byte
+  return kNoTerminalKey;
+}
+
+TerminalKey KeyOfCharacter(char32_t character) {
+  if (character < 0x20 || character > 0x7E) return kNoTerminalKey;
+  if (character >= 'A' && character <= 'Z') return Shift(PcKeyOfCharacter(character));
+  PcKey key = PcKeyOfCharacter(character);
+  if (key != PcKey::kNone) return Key(key);
+  for (const ShiftedCharacter& entry : kShiftedCharacters) {
+    if (static_cast<char32_t>(entry.character) == character) return Shift(entry.key);
+  }
+  return kNoTerminalKey;
+}
+
+// kitty and Alacritty send Alt+keypad * and + as ESC * and ESC +, which is
+// what they send for Alt+Shift+8 and Alt+Shift+= too; the keypad's codes
+// are taken, since the PC gives Alt+8 and Alt+= for the other two anyway
+// through ESC 8 and ESC =.
+TerminalKey KeyOfAltCharacter(uint8_t character) {
+  if (character == '*') return Key(PcKey::kPadStar);
+  if (character == '+') return Key(PcKey::kPadPlus);
+  return KeyOfCharacter(character);
+}
+
+PcKey KeyOfKittyKeypadCode(int code, bool& typed) {
+  int index = code - kFirstKittyKeypadCode;
+  typed = false;
+  if (index < 0 || index >= static_cast<int>(sizeof kKittyKeypad / sizeof kKittyKeypad[0])) return PcKey::kNone;
+  typed = kKittyKeypad[index].typed;
+  return kKittyKeypad[index].key;
+}
+
+const std::vector<DescriptionKey>& DescriptionKeys() {
+  static const std::vector<DescriptionKey> keys = BuildDescriptionKeys();
+  return keys;
 }

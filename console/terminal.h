@@ -16,6 +16,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/glyphs.h"
+#include "console/keymap.h"
 #include "console/palette.h"
 
 // ---- Palette ----
@@ -46,6 +47,9 @@ constexpr int kSyncFrameBytes = 1024;    // frames larger than this are wrapped 
 struct PresenterState {
   ColorMode colorMode = ColorMode::kIndexed;
   bool synchronizedUpdates = false;  // the terminal said it supports mode 2026
+  bool editCharacters = false;       // it inserts and deletes characters (CSI n @, CSI n P)
+  bool editLines = false;            // it inserts and deletes lines (CSI n L, CSI n M)
+  bool eraseInPen = false;           // erasing to the end of a line (CSI K) fills with the pen's background
   int terminalColumns = 80;
   int terminalRows = 25;
   bool blinkVisible = true;  // phase of the blink: characters shown, or only their background
@@ -72,7 +76,12 @@ void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
 
 // ---- Key decoder ----
 
-constexpr int kEscTimeoutMs = 25;  // a lone ESC is the Esc key after this long
+// A lone ESC, or ESC and one byte, is a key (Esc, Alt and that key) once this
+// long has passed since the ESC came; later bytes do not extend the wait.
+constexpr int kEscTimeoutMs = 50;
+// A sequence that has clearly begun (ESC, an introducer and one more byte)
+// waits this long for each next byte before it is given up and dropped.
+constexpr int kSequenceTimeoutMs = 500;
 constexpr size_t kMaxSequenceBytes = 256;
 
 enum class DecodeKind : uint8_t {
@@ -90,17 +99,40 @@ struct DecodeResult {
   int64_t deadlineMs; // for kNeedMore: when to give up waiting
 };
 
+// A key of the PC keyboard and the modifiers (kModShift ...) held with it.
+struct TerminalKey {
+  PcKey key;
+  uint8_t modifiers;
+};
+constexpr TerminalKey kNoTerminalKey = {PcKey::kNone, 0};
+
 // A key string from the terminal's description and the key it stands for.
 struct KeyString {
   std::string bytes;
-  Keystroke key;
+  TerminalKey key;
+};
+
+// What is still to come of a sequence that was dropped unfinished: its late
+// bytes are dropped too, never typed.
+enum class SequenceTail : uint8_t {
+  kNone,
+  kCsi,     // parameter and intermediate bytes, then a final byte
+  kFinal,   // one final byte (SS3 after its modifier digit, the Linux console's CSI [)
+  kBytes,   // tailBytes more bytes (a mouse report's)
+  kString,  // up to BEL or ESC \ (OSC, DCS, APC, PM, SOS)
+  kStringEnd,  // the backslash that would end a string's terminator
 };
 
 struct KeyDecoder {
   uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
+  bool linuxConsole = false;         // TERM=linux: the console's own function keys
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
-  int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front began
+  int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front was first seen
+  int64_t lastByteMs = -1;           // when its latest byte was first seen
+  size_t pendingLength = 0;          // how many of its bytes had come by then
+  SequenceTail tail = SequenceTail::kNone;
+  int tailBytes = 0;                 // for SequenceTail::kBytes
 };
 
 // Adds the key strings of a terminal description: lookup(capability name)
@@ -111,47 +143,50 @@ void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* c
 // `length` bytes after every result other than kNeedMore.
 DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDecoder& decoder);
 
+// Forgets a partial sequence and the tail of a dropped one: the bytes they
+// were waiting for were flushed.
+void ResetKeyDecoder(KeyDecoder& decoder);
+
 // What a terminal said about itself, from the answers to our queries.
 struct TerminalReport {
   int synchronizedUpdates = -1;  // -1 no answer, 0 no, 1 yes
   int colors = -1;               // -1 no answer
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
+  int kittyKeyboard = -1;        // -1 no answer, else the keyboard protocol's flags
 };
 
 // Reads one kReport sequence into report.
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report);
 
-// ---- Key table (the data behind the decoder) ----
+// ---- Key table (which terminal bytes name which PC key) ----
 
-// The extended keys that terminals send as CSI, SS3 or terminfo strings.
-enum class KeyId : uint8_t {
-  kNone, kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kCount
-};
+// The key of a CSI or SS3 sequence's final letter ("CSI 1;5D", "SS3 A").
+PcKey KeyOfFinalLetter(uint8_t final);
+// The key of a CSI number ending in a tilde ("CSI 6;5~"); kNoTerminalKey
+// where none. F13-F20 are Shift+F3-F10, as the Linux console sends them.
+TerminalKey KeyOfTildeNumber(int number);
+// A control byte 00h-1Fh or DEL alone, as the key that sends it (Backspace
+// aside: which byte it sends is the terminal's choice, see KeyDecoder).
+TerminalKey KeyOfControlByte(uint8_t byte);
+// A printable ASCII character as the US key that types it, with Shift where
+// it is a shifted character ('A', '!', '{' ...); kNoTerminalKey for others.
+TerminalKey KeyOfCharacter(char32_t character);
+// The same after an ESC, where * and + are the keypad's, as terminals send
+// Alt with them.
+TerminalKey KeyOfAltCharacter(uint8_t character);
+// The kitty keyboard protocol's keypad keys (57399 KP_0 ... 57427 KP_BEGIN).
+// `typed` is set for the keys that stand for a character (digits, point):
+// they give it only without Ctrl and Alt.
+PcKey KeyOfKittyKeypadCode(int code, bool& typed);
 
-// The PC scan code of a key alone and with one modifier; 0 where the PC
-// keyboard BIOS gives nothing we take (such a key is dropped).
-struct ScanCodes {
-  ScanCode plain, shift, ctrl, alt;
-};
-extern const ScanCodes kExtendedKeys[static_cast<int>(KeyId::kCount)];
-
-// The key of a CSI or SS3 sequence's final letter ("CSI 1;5D"), and of a
-// CSI number ending in a tilde ("CSI 6;5~").
-KeyId KeyOfFinalLetter(uint8_t final);
-// `shifted` is set for the Linux console's F13-F20, its Shift+F1-F8.
-KeyId KeyOfTildeNumber(int number, bool& shifted);
-
-// Alt+letter and Alt+digit: the scan code of the PC key, 0 for other bytes.
-ScanCode AltScanCode(uint8_t character);
-
-// The terminfo capabilities we read and the keystroke each names.
+// The terminfo capabilities we read and the key each names, ncurses'
+// numbered function keys (kf13 is Shift+F1) and modified keys (kUP5 is
+// Ctrl+Up) included.
 struct DescriptionKey {
-  const char* capName;
-  Keystroke key;
+  std::string capName;
+  TerminalKey key;
 };
-extern const DescriptionKey kDescriptionKeys[];
-extern const size_t kDescriptionKeyCount;
+const std::vector<DescriptionKey>& DescriptionKeys();
 
 // ---- The terminal's description (terminfo; only in the terminal backend) ----
 

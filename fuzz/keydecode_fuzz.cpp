@@ -1,8 +1,10 @@
 // The key decoder under any bytes a terminal (or a paste, or line noise) can
 // send, arriving in any pieces at any pace. Every result must be a keystroke
 // the PC keyboard BIOS could give, consume only bytes that are there, and the
-// front of the input must always come loose once the Esc timeout has passed:
-// a decoder that waits forever on some prefix freezes the editor.
+// front of the input must always come loose at the deadline the decoder
+// named: a decoder that waits forever on some prefix freezes the editor.
+// And nothing of a sequence that has clearly begun is ever typed: every
+// result that starts inside one is a drop, however its bytes were split.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -20,18 +22,20 @@ namespace {
 bool IsPcScanCode(ScanCode code) {
   struct Range { int low, high; };
   constexpr Range kRanges[] = {
+      {1, 1},      // Alt+Esc
       {3, 3},      // Ctrl+2
-      {15, 25},    // Shift+Tab, Alt+Q to Alt+P
-      {30, 38},    // Alt+A to Alt+L
-      {44, 50},    // Alt+Z to Alt+M
+      {14, 28},    // Alt+Backspace, Shift+Tab, Alt+Q to Alt+], Alt+Enter
+      {30, 41},    // Alt+A to Alt+L, Alt+; ' `
+      {43, 53},    // Alt+\, Alt+Z to Alt+M, Alt+, . /
+      {55, 55},    // Alt+keypad *
       {59, 68},    // F1-F10
-      {71, 73},    // Home, Up, PgUp
-      {75, 75},    // Left
-      {77, 77},    // Right
-      {79, 83},    // End, Down, PgDn, Ins, Del
+      {71, 75},    // Home, Up, PgUp, Alt+keypad -, Left
+      {77, 83},    // Right, Alt+keypad +, End, Down, PgDn, Ins, Del
       {84, 113},   // Shift, Ctrl and Alt with F1-F10
-      {115, 129},  // Ctrl+Left to Ctrl+Home, Alt+1 to Alt+0
-      {132, 134},  // Ctrl+PgUp, F11, F12
+      {115, 153},  // Ctrl+Left ... Alt+PgUp
+      {155, 155},  // Alt+Left
+      {157, 157},  // Alt+Right
+      {159, 166},  // Alt+End ... Alt+keypad Enter
   };
   for (const Range& range : kRanges) {
     if (code >= range.low && code <= range.high) return true;
@@ -39,19 +43,19 @@ bool IsPcScanCode(ScanCode code) {
   return false;
 }
 
-[[noreturn]] void Fail(const char* what, size_t pending) {
-  std::fprintf(stderr, "key decoder: %s (%zu bytes pending)\n", what, pending);
+[[noreturn]] void Fail(const char* what, size_t at) {
+  std::fprintf(stderr, "key decoder: %s (at byte %zu)\n", what, at);
   std::abort();
 }
 
 // A description such as xterm's: its keys begin like the built-in forms, so
-// the longest-match and prefix paths both run.
+// the description and the built-in paths both run.
 const char* XtermLikeString(const char* capName) {
   struct Entry { const char* name; const char* value; };
   constexpr Entry kEntries[] = {
       {"kcuu1", "\x1bOA"}, {"kcud1", "\x1bOB"}, {"khome", "\x1bOH"}, {"kend", "\x1bOF"},
       {"kf1", "\x1bOP"},   {"kf5", "\x1b[15~"}, {"kdch1", "\x1b[3~"}, {"kcbt", "\x1b[Z"},
-      {"kf13", "\x1b[1;2P"}, {"kLFT5", "\x1b[1;5D"}, {"kbs", "\b"},
+      {"kf13", "\x1b[1;2P"}, {"kLFT5", "\x1b[1;5D"}, {"kUP3", "\x1b[1;3A"}, {"kbs", "\b"},
   };
   for (const Entry& entry : kEntries) {
     if (std::strcmp(entry.name, capName) == 0) return entry.value;
@@ -59,77 +63,177 @@ const char* XtermLikeString(const char* capName) {
   return nullptr;
 }
 
-void CheckResult(const DecodeResult& result, size_t available, int64_t nowMs) {
+// ---- Which bytes belong to a begun sequence ----
+
+// The terminal's grammar, written out here on its own: a sequence has
+// clearly begun when ESC, its introducer and the next byte came in one read;
+// from there it runs to its final byte or string terminator, however late.
+constexpr uint8_t kEsc = 0x1B;
+
+bool Final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool Parameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
+
+struct Stream {
+  std::vector<uint8_t> bytes;
+  std::vector<int> readOf;  // which read each byte came in
+};
+
+// The end (one past the last byte) of the sequence begun at `at`, or `at`
+// where none has begun there.
+size_t BegunSequenceEnd(const Stream& stream, size_t at) {
+  const std::vector<uint8_t>& b = stream.bytes;
+  size_t n = b.size();
+  if (b[at] != kEsc || at + 2 >= n || stream.readOf[at] != stream.readOf[at + 2]) return at;
+  uint8_t introducer = b[at + 1], third = b[at + 2];
+  if (introducer == '[') {
+    if (third == '[') return at + 3 < n && Final(b[at + 3]) ? at + 4 : at + 3;
+    if (third == 'M') {
+      size_t j = at + 3;
+      while (j < n && j < at + 6 && b[j] >= 0x20) ++j;
+      return j;
+    }
+    if (Final(third)) return at + 3;
+    if (!Parameter(third)) return at;
+    size_t j = at + 2;
+    while (j < n && Parameter(b[j])) ++j;
+    return j < n && Final(b[j]) ? j + 1 : j;
+  }
+  if (introducer == 'O') {
+    if (third >= '1' && third <= '9') return at + 3 < n && Final(b[at + 3]) ? at + 4 : at + 3;
+    return Final(third) ? at + 3 : at;
+  }
+  bool string = introducer == 'P' || introducer == ']' || introducer == '_' || introducer == '^' || introducer == 'X';
+  if (!string || third < 0x20) return at;
+  for (size_t j = at + 2; j < n; ++j) {
+    if (b[j] == 0x07) return j + 1;
+    if (b[j] == kEsc) {
+      bool terminator = j + 1 < n && b[j + 1] == '\\' && stream.readOf[j] == stream.readOf[j + 1];
+      return terminator ? j + 2 : j;
+    }
+    if (b[j] < 0x20) return j;
+  }
+  return n;
+}
+
+struct Begun {
+  std::vector<bool> inside;      // a byte after the ESC of a begun sequence
+  std::vector<size_t> endFrom;   // at a begun sequence's ESC: its end; else 0
+};
+
+Begun FindBegunSequences(const Stream& stream) {
+  size_t n = stream.bytes.size();
+  Begun begun{std::vector<bool>(n, false), std::vector<size_t>(n, 0)};
+  for (size_t at = 0; at < n;) {
+    size_t end = BegunSequenceEnd(stream, at);
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    begun.endFrom[at] = end;
+    for (size_t j = at + 1; j < end; ++j) begun.inside[j] = true;
+    at = end;
+  }
+  return begun;
+}
+
+// ---- The decoder, fed as the backend feeds it ----
+
+void CheckResult(const DecodeResult& result, size_t available, int64_t nowMs, size_t at) {
   if (result.kind == DecodeKind::kNeedMore) {
-    if (result.length != 0) Fail("a wait that consumed bytes", available);
-    if (result.deadlineMs <= nowMs || result.deadlineMs > nowMs + kEscTimeoutMs) {
-      Fail("a wait whose deadline is not within the Esc timeout", available);
+    if (result.length != 0) Fail("a wait that consumed bytes", at);
+    if (result.deadlineMs <= nowMs || result.deadlineMs > nowMs + kSequenceTimeoutMs) {
+      Fail("a wait whose deadline is not within the longest wait", at);
     }
     // The buffer of the terminal backend holds 4096 bytes: a sequence that
     // could outgrow any bound would stall it until the timeout every time.
-    if (available > kMaxSequenceBytes) Fail("a wait on more than the longest sequence", available);
+    if (available >= kMaxSequenceBytes) Fail("a wait on more than the longest sequence", at);
     return;
   }
-  if (result.length == 0) Fail("a result that consumed nothing", available);
-  if (result.length > available) Fail("a result longer than the bytes given", available);
+  if (result.length == 0) Fail("a result that consumed nothing", at);
+  if (result.length > available) Fail("a result longer than the bytes given", at);
   if (result.kind != DecodeKind::kKey) return;
   if (result.key.character == 0 && !IsPcScanCode(result.key.scanCode)) {
-    Fail("an extended key with a scan code no PC key gives", available);
+    Fail("an extended key with a scan code no PC key gives", at);
   }
 }
 
-void ReadReport(std::span<const uint8_t> sequence, TerminalReport& report) {
+void CheckNothingTypedFromInside(const DecodeResult& result, const Begun& begun, size_t at) {
+  if (result.kind == DecodeKind::kDrop) return;
+  if (begun.inside[at]) Fail("a byte of a begun sequence delivered as a key", at);
+  if (begun.endFrom[at] != 0 && at + result.length < begun.endFrom[at]) {
+    Fail("a key that takes part of a begun sequence", at);
+  }
+}
+
+void ReadReport(std::span<const uint8_t> sequence, TerminalReport& report, size_t at) {
   ReadTerminalReport(sequence, report);
   if (report.synchronizedUpdates < -1 || report.synchronizedUpdates > 1 || report.colors < -1 ||
-      report.directColor < -1 || report.directColor > 1) {
-    Fail("a report field out of its range", sequence.size());
+      report.directColor < -1 || report.directColor > 1 || report.kittyKeyboard < -1) {
+    Fail("a report field out of its range", at);
   }
 }
 
-// Decodes everything at the front of pending; returns with pending empty or
-// with the decoder waiting for more.
-void DecodePending(std::vector<uint8_t>& pending, int64_t& nowMs, KeyDecoder& decoder,
-                   TerminalReport& report, bool timeUp) {
-  while (!pending.empty()) {
-    std::span<const uint8_t> bytes(pending.data(), pending.size());
-    DecodeResult result = DecodeNextKey(bytes, nowMs, decoder);
-    CheckResult(result, bytes.size(), nowMs);
-    if (result.kind == DecodeKind::kNeedMore) {
-      if (!timeUp) return;
-      // No more bytes will come: at the deadline the front must resolve.
-      nowMs = result.deadlineMs;
-      result = DecodeNextKey(bytes, nowMs, decoder);
-      CheckResult(result, bytes.size(), nowMs);
-      if (result.kind == DecodeKind::kNeedMore) Fail("still waiting after the Esc timeout", bytes.size());
-    }
-    if (result.kind == DecodeKind::kReport) ReadReport(bytes.first(result.length), report);
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(result.length));
-  }
-}
+struct Read {
+  int64_t atMs;
+  size_t end;  // the stream's length once it has come
+};
 
 }  // namespace
 
-// The first bytes choose the terminal (erase byte, a description or none);
-// the rest arrive in chunks, each after a pause, the stream ending at last.
+// The first byte chooses the terminal (erase byte, a description or none);
+// the rest arrive in reads, each after a pause, the stream ending at last.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
   KeyDecoder decoder;
   uint8_t setup = input.ConsumeIntegral<uint8_t>();
   if (setup & 1) decoder.eraseByte = 0x08;
   if (setup & 2) AddDescriptionKeys(decoder, XtermLikeString);
-  TerminalReport report;
-  std::vector<uint8_t> pending;
-  int64_t nowMs = 1000;
+  if (setup & 4) decoder.linuxConsole = true;
+
+  Stream stream;
+  std::vector<Read> reads;
+  int64_t clock = 1000;
   while (input.remaining_bytes() > 0) {
     size_t chunk = input.ConsumeIntegralInRange<size_t>(1, 64);
-    int64_t pauseMs = input.ConsumeIntegralInRange<int64_t>(0, 2 * kEscTimeoutMs);
+    // Mostly pauses about the Esc wait, sometimes past the longer one.
+    bool longPause = input.ConsumeIntegralInRange<int>(0, 3) == 0;
+    clock += input.ConsumeIntegralInRange<int64_t>(0, 2 * (longPause ? kSequenceTimeoutMs : kEscTimeoutMs));
     std::vector<uint8_t> bytes = input.ConsumeBytes<uint8_t>(chunk);
-    // A pause past the timeout wakes the backend before the next bytes come.
-    if (pauseMs >= kEscTimeoutMs) DecodePending(pending, nowMs, decoder, report, true);
-    nowMs += pauseMs;
-    pending.insert(pending.end(), bytes.begin(), bytes.end());
-    DecodePending(pending, nowMs, decoder, report, false);
+    if (bytes.empty()) break;
+    stream.bytes.insert(stream.bytes.end(), bytes.begin(), bytes.end());
+    stream.readOf.insert(stream.readOf.end(), bytes.size(), static_cast<int>(reads.size()));
+    reads.push_back({clock, stream.bytes.size()});
   }
-  DecodePending(pending, nowMs, decoder, report, true);
+  Begun begun = FindBegunSequences(stream);
+
+  TerminalReport report;
+  size_t decoded = 0, arrived = 0, nextRead = 0;
+  int64_t nowMs = 0, deadline = -1;
+  for (;;) {
+    while (decoded < arrived) {
+      std::span<const uint8_t> bytes(stream.bytes.data() + decoded, arrived - decoded);
+      DecodeResult result = DecodeNextKey(bytes, nowMs, decoder);
+      CheckResult(result, bytes.size(), nowMs, decoded);
+      if (result.kind == DecodeKind::kNeedMore) {
+        if (deadline == nowMs) Fail("still waiting at the deadline it named", decoded);
+        deadline = result.deadlineMs;
+        break;
+      }
+      deadline = -1;
+      CheckNothingTypedFromInside(result, begun, decoded);
+      if (result.kind == DecodeKind::kReport) ReadReport(bytes.first(result.length), report, decoded);
+      decoded += result.length;
+    }
+    // The next thing to happen: a read, or the deadline before it.
+    if (nextRead < reads.size() && (deadline < 0 || reads[nextRead].atMs < deadline)) {
+      nowMs = reads[nextRead].atMs;
+      arrived = reads[nextRead++].end;
+    } else if (deadline >= 0) {
+      nowMs = deadline;
+    } else {
+      break;
+    }
+  }
+  if (decoded != stream.bytes.size()) Fail("bytes left undecoded", decoded);
   return 0;
 }

@@ -1,5 +1,7 @@
 // The key decoder over the terminal key table, for three real terminal
-// descriptions, with the time injected.
+// descriptions, with the time injected. The rest of the PC keyboard has its
+// own table in terminal_decode_keyboard_test.cpp, the waits theirs in
+// terminal_decode_timing_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +33,7 @@ KeyDecoder DecoderFor(const char* term) {
   EXPECT_EQ(setupterm(term, -1, &status), 0) << term;
   EXPECT_EQ(status, 1) << term << " has no terminfo entry";
   KeyDecoder decoder;
+  decoder.linuxConsole = std::string(term).starts_with("linux");  // as the terminal backend sets it
   AddDescriptionKeys(decoder, LookupString);
   return decoder;
 }
@@ -139,8 +142,8 @@ std::vector<KeyCase> TableRows() {
       {"Ctrl+PgUp", "\x1b[5;5~", Ext(132)},
       {"Linux F1", "\x1b[[A", Ext(59)},
       {"Linux F5", "\x1b[[E", Ext(63)},
-      {"Linux Shift+F1", "\x1b[25~", Ext(84)},
-      {"Linux Shift+F8", "\x1b[34~", Ext(91)},
+      {"CSI 25~ Shift+F3", "\x1b[25~", Ext(86)},
+      {"CSI 34~ Shift+F10", "\x1b[34~", Ext(93)},
   };
   // F1-F10: the plain form, and the xterm form with modifier 2, 5 or 3.
   struct FunctionKey {
@@ -187,27 +190,37 @@ void ExpectDecodesTo(const KeyCase& row, const DecodeResult& r, const std::strin
 
 class KeyTableTest : public ::testing::TestWithParam<const char*> {};
 
+// ESC X could begin a string: it is Alt+Shift+X once nothing follows in
+// time, which is when the backend asks again.
+DecodeResult DecodeAlone(const std::string& bytes, KeyDecoder& decoder) {
+  DecodeResult r = DecodeNextKey(Bytes(bytes), 1000, decoder);
+  if (r.kind == DecodeKind::kNeedMore) r = DecodeNextKey(Bytes(bytes), r.deadlineMs, decoder);
+  return r;
+}
+
 TEST_P(KeyTableTest, EveryRowOfTheKeyTableArrivesAsItsPcCode) {
   KeyDecoder decoder = DecoderFor(GetParam());
   for (const KeyCase& row : TableRows()) {
     std::string where = std::string(GetParam()) + " " + row.key;
-    Decoded d = DecodeAll(row.bytes, 1000, decoder);
-    ASSERT_EQ(d.results.size(), 1u) << where;
-    ExpectDecodesTo(row, d.results[0], where);
+    ExpectDecodesTo(row, DecodeAlone(row.bytes, decoder), where);
   }
 }
 
-// Split across reads: every proper prefix waits (within Esc's delay), and
-// the completed sequence is still one key.
+// Split across reads: every proper prefix waits, within Esc's delay until
+// the sequence has clearly begun (ESC, [ or O, and a byte) and within the
+// longer wait after, and the completed sequence is still one key.
 TEST_P(KeyTableTest, SequencesSplitAcrossReadsWaitAndThenDecodeWhole) {
   KeyDecoder decoder = DecoderFor(GetParam());
   for (const KeyCase& row : TableRows()) {
+    if (row.bytes == "\x1bX") continue;  // waits even when whole, see above
     for (size_t cut = 1; cut < row.bytes.size(); ++cut) {
       std::string where = std::string(GetParam()) + " " + row.key + " cut at " + std::to_string(cut);
+      bool begun = row.bytes[0] == '\x1b' && cut >= 3;
+      int64_t wait = begun ? kSequenceTimeoutMs : kEscTimeoutMs;
       DecodeResult first = DecodeNextKey(Bytes(row.bytes.substr(0, cut)), 1000, decoder);
       ASSERT_EQ(first.kind, DecodeKind::kNeedMore) << where;
-      EXPECT_EQ(first.deadlineMs, 1000 + kEscTimeoutMs) << where;
-      ExpectDecodesTo(row, DecodeNextKey(Bytes(row.bytes), 1000 + kEscTimeoutMs - 1, decoder), where);
+      EXPECT_EQ(first.deadlineMs, 1000 + wait) << where;
+      ExpectDecodesTo(row, DecodeNextKey(Bytes(row.bytes), 1000 + wait - 1, decoder), where);
       EXPECT_EQ(decoder.pendingSinceMs, -1) << where;
     }
   }
@@ -227,10 +240,21 @@ TEST_P(KeyTableTest, TheDescriptionsOwnKeyStringsDecodeToTheirPcCodes) {
       {"kf1", Ext(59)},   {"kf5", Ext(63)},   {"kf10", Ext(68)},  {"kf11", Ext(133)},
       {"kf12", Ext(134)}, {"kf13", Ext(84)},  {"kf17", Ext(88)},  {"kf20", Ext(91)},
       {"kf22", Ext(93)},  {"kf25", Ext(94)},  {"kf34", Ext(103)}, {"kf49", Ext(104)},
-      {"kf58", Ext(113)},
+      {"kf58", Ext(113)}, {"kf23", Ext(135)}, {"kf24", Ext(136)}, {"kf35", Ext(137)},
+      {"kf36", Ext(138)}, {"kf59", Ext(139)}, {"kf60", Ext(140)}, {"kf47", Ext(137)},
+      {"kf61", Ext(104)}, {"kUP3", Ext(152)}, {"kUP5", Ext(141)}, {"kDN3", Ext(160)},
+      {"kDN5", Ext(145)}, {"kLFT3", Ext(155)}, {"kRIT3", Ext(157)}, {"kHOM3", Ext(151)},
+      {"kEND3", Ext(159)}, {"kPRV3", Ext(153)}, {"kNXT3", Ext(161)}, {"kIC3", Ext(162)},
+      {"kIC5", Ext(146)}, {"kDC3", Ext(163)}, {"kDC5", Ext(147)}, {"kUP7", Ext(152)},
+      {"kri", Ext(72)},   {"kind", Ext(80)},  {"kLFT", Ext(75)},  {"kDC", Ext(83)},
   };
+  // The Linux console's F11-F20 are not ncurses' Shift+F1-F10: its own
+  // test is in terminal_decode_keyboard_test.cpp.
+  bool linuxConsole = std::string(GetParam()).starts_with("linux");
   int found = 0;
   for (const auto& entry : named) {
+    std::string capName = entry.capName;
+    if (linuxConsole && capName.starts_with("kf") && std::stoi(capName.substr(2)) > 12) continue;
     const char* value = LookupString(entry.capName);
     if (value == nullptr) continue;
     found++;
@@ -256,15 +280,22 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWholeAndTheNextKeyStillArrives) {
   KeyDecoder decoder;
   const std::string unknown[] = {
       "\x1b[99;5x",       // a CSI final nobody sends
-      "\x1b[1;7A",        // Ctrl+Alt+Up: no PC code we take
+      "\x1b[1;9A",        // Super+Up: the PC keyboard has no Super
       "\x1b[?1;2c",       // a device attributes answer
       "\x1b[<0;10;5M",    // a mouse report
       "\x1b[200~",        // bracketed paste start
       "\x1bOx",           // SS3 with an unknown final
       "\x1b[[Z",          // Linux form outside F1-F5
-      "\x1b[1;2A",        // Shift+Up
-      "\x1b\x7f",         // Alt+Backspace
       "\x1b\xc3\xa9",     // Alt+é
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // a late colour answer
+      "\x1b]52;c;aGVsbG8=\x07",             // a clipboard string, ended by BEL
+      "\x1b_Gi=1;OK\x1b\\",                 // a graphics answer
+      "\x1bXsos\x1b\\", "\x1b^pm\x1b\\",    // start-of-string and privacy message
+      "\x1b[M !!",                           // an X10 mouse report
+      "\x1b[M\xe0\xff\x80",                  // ... whose bytes are no UTF-8
+      "\x1b[97;1:3u",                        // kitty: a let go
+      "\x1b[99;5:3u",                        // kitty: Ctrl+C let go, which is no break
+      "\x1b[1;5:3A",                         // kitty: Ctrl+Up let go
   };
   for (const std::string& sequence : unknown) {
     Decoded d = DecodeAll(sequence + "k", 0, decoder);
@@ -283,66 +314,6 @@ TEST(KeyDecoderTest, BrokenSequenceGivesWayToTheEscapeThatInterruptsIt) {
   EXPECT_EQ(d.results[0].kind, DecodeKind::kDrop);
   EXPECT_EQ(d.results[0].length, 4u);
   EXPECT_EQ(d.results[1].key.scanCode, 72);
-}
-
-TEST(KeyDecoderTest, EscAloneBecomesEscOnlyAfterItsDelay) {
-  KeyDecoder decoder;
-  DecodeResult r = DecodeNextKey(Bytes("\x1b"), 100, decoder);
-  ASSERT_EQ(r.kind, DecodeKind::kNeedMore);
-  EXPECT_EQ(r.deadlineMs, 100 + kEscTimeoutMs);
-  // Asked again later, the wait still counts from the first byte.
-  r = DecodeNextKey(Bytes("\x1b"), 100 + kEscTimeoutMs - 1, decoder);
-  ASSERT_EQ(r.kind, DecodeKind::kNeedMore);
-  EXPECT_EQ(r.deadlineMs, 100 + kEscTimeoutMs);
-  r = DecodeNextKey(Bytes("\x1b"), 100 + kEscTimeoutMs, decoder);
-  ASSERT_EQ(r.kind, DecodeKind::kKey);
-  EXPECT_EQ(r.key.character, 27);
-  EXPECT_EQ(r.length, 1u);
-  // A fresh ESC starts a fresh wait.
-  r = DecodeNextKey(Bytes("\x1b"), 500, decoder);
-  EXPECT_EQ(r.deadlineMs, 500 + kEscTimeoutMs);
-}
-
-TEST(KeyDecoderTest, EscThenALetterIsAltUnlessTheDelayPassedBetween) {
-  KeyDecoder decoder;
-  // The letter arrives within the delay: Alt+X.
-  ASSERT_EQ(DecodeNextKey(Bytes("\x1b"), 0, decoder).kind, DecodeKind::kNeedMore);
-  DecodeResult r = DecodeNextKey(Bytes("\x1bx"), 10, decoder);
-  EXPECT_EQ(r.key.character, 0);
-  EXPECT_EQ(r.key.scanCode, 45);
-  // The delay passed first: Esc, then the letter by itself.
-  ASSERT_EQ(DecodeNextKey(Bytes("\x1b"), 100, decoder).kind, DecodeKind::kNeedMore);
-  r = DecodeNextKey(Bytes("\x1b"), 130, decoder);
-  EXPECT_EQ(r.key.character, 27);
-  r = DecodeNextKey(Bytes("x"), 131, decoder);
-  EXPECT_EQ(r.key.character, 'x');
-  // Two Escs pressed quickly are two Escs.
-  Decoded d = DecodeAll("\x1b\x1b", 200, decoder);
-  ASSERT_GE(d.results.size(), 1u);
-  EXPECT_EQ(d.results[0].key.character, 27);
-  EXPECT_EQ(d.results[0].length, 1u);
-}
-
-TEST(KeyDecoderTest, PartialSequencesResolveWhenTheirDelayRunsOut) {
-  const struct {
-    std::string bytes;
-    DecodeKind kind;
-    Keystroke key;
-  } cases[] = {
-      {"\x1bO", DecodeKind::kKey, Ext(24)},  // Alt+Shift+O, not the start of SS3
-      {"\x1bP", DecodeKind::kKey, Ext(25)},  // Alt+Shift+P, not an answer string
-      {"\x1b[", DecodeKind::kDrop, {}},      // Alt+[ has no PC code we take
-      {"\x1b[1;5", DecodeKind::kDrop, {}},
-      {"\xc3", DecodeKind::kDrop, {}},        // half a UTF-8 character
-  };
-  for (const auto& c : cases) {
-    KeyDecoder decoder;
-    ASSERT_EQ(DecodeNextKey(Bytes(c.bytes), 0, decoder).kind, DecodeKind::kNeedMore);
-    DecodeResult r = DecodeNextKey(Bytes(c.bytes), kEscTimeoutMs, decoder);
-    EXPECT_EQ(r.kind, c.kind) << c.bytes.substr(1);
-    EXPECT_EQ(r.length, c.bytes.size());
-    if (c.kind == DecodeKind::kKey) { EXPECT_EQ(r.key.scanCode, c.key.scanCode); }
-  }
 }
 
 TEST(KeyDecoderTest, TextMixesGlyphsAndCharactersWithoutOne) {
@@ -387,6 +358,9 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
       {"\x1bP1+r524742=382f382f38\x1b\\", {-1, -1, 1}},
       {"\x1bP0+r524742\x1b\\", {-1, -1, 0}},
       {"\x1bP1+r636f6c6f7273=38;524742\x1b\\", {-1, 8, 1}},
+      {"\x1b[?1u", {-1, -1, -1, 1}},   // the kitty keyboard protocol, flag 1 pushed
+      {"\x1b[?0u", {-1, -1, -1, 0}},   // offered, nothing pushed yet
+      {"\x1b[?31u", {-1, -1, -1, 31}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
@@ -400,6 +374,7 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
     EXPECT_EQ(report.synchronizedUpdates, c.expected.synchronizedUpdates) << c.bytes.substr(1);
     EXPECT_EQ(report.colors, c.expected.colors) << c.bytes.substr(1);
     EXPECT_EQ(report.directColor, c.expected.directColor) << c.bytes.substr(1);
+    EXPECT_EQ(report.kittyKeyboard, c.expected.kittyKeyboard) << c.bytes.substr(1);
   }
 }
 

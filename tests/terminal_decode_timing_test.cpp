@@ -1,0 +1,177 @@
+// The decoder's waits, with the time injected: bytes arrive by a script, the
+// decoder is asked again at each arrival and at each deadline it names, as
+// the terminal backend does, and what it gave is written out. Nothing a
+// terminal sends is typed unless it is a key, however slowly it comes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal.h"
+
+namespace {
+
+struct Arrival {
+  int64_t atMs;
+  std::string bytes;
+};
+using Script = std::vector<Arrival>;
+
+// One arrival per byte, `gapMs` apart, from `startMs` on.
+Script ByteByByte(const std::string& bytes, int64_t gapMs, int64_t startMs = 0) {
+  Script script;
+  for (size_t i = 0; i < bytes.size(); ++i) script.push_back({startMs + static_cast<int64_t>(i) * gapMs, bytes.substr(i, 1)});
+  return script;
+}
+
+Script Then(Script script, const Script& more) {
+  script.insert(script.end(), more.begin(), more.end());
+  return script;
+}
+
+// What the decoder gave, one word each: a typed character as itself, other
+// plain bytes as #n, extended keys as 0:n, BREAK, REPORT; drops leave no word.
+std::string Word(const DecodeResult& r) {
+  switch (r.kind) {
+    case DecodeKind::kKey:
+      if (r.key.character == 0) return "0:" + std::to_string(r.key.scanCode);
+      if (r.key.character > 32 && r.key.character < 127) return std::string(1, static_cast<char>(r.key.character));
+      return "#" + std::to_string(r.key.character);
+    case DecodeKind::kBreak: return "BREAK";
+    case DecodeKind::kReport: return "REPORT";
+    default: return "";
+  }
+}
+
+std::string PlayScript(const Script& script, KeyDecoder& decoder) {
+  std::string pending, out;
+  size_t next = 0;
+  int64_t now = 0, deadline = -1;
+  for (;;) {
+    while (!pending.empty()) {
+      std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pending.data()), pending.size());
+      DecodeResult r = DecodeNextKey(bytes, now, decoder);
+      if (r.kind == DecodeKind::kNeedMore) {
+        EXPECT_GT(r.deadlineMs, now) << "a wait that is already over";
+        deadline = r.deadlineMs;
+        break;
+      }
+      deadline = -1;
+      std::string word = Word(r);
+      if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+      pending.erase(0, r.length);
+    }
+    bool arrivalFirst = next < script.size() && (deadline < 0 || script[next].atMs < deadline);
+    if (arrivalFirst) {
+      now = script[next].atMs;
+      pending += script[next++].bytes;
+    } else if (deadline >= 0) {
+      now = deadline;
+    } else {
+      return out;
+    }
+  }
+}
+
+struct TimingCase {
+  const char* name;
+  Script script;
+  const char* expected;
+};
+
+void PrintTo(const TimingCase& row, std::ostream* out) { *out << row.name; }
+
+const std::string kCtrlRight = "\x1b[1;5C";
+const std::string kDecrqmAnswer = "\x1b[?2026;2$y";
+const std::string kColorAnswer = "\x1b]11;rgb:0000/0000/0000\x1b\\";
+
+std::vector<TimingCase> TimingCases() {
+  return {
+      // A sequence that arrives slowly is still one key.
+      {"CtrlRightAt5msAByte", ByteByByte(kCtrlRight, 5), "0:116"},
+      {"CtrlRightAt10msAByte", ByteByByte(kCtrlRight, 10), "0:116"},
+      {"UpAt15msAByte", ByteByByte("\x1b[A", 15), "0:72"},
+      {"CtrlRightAt100msAByteOnceBegun", Then({{0, "\x1b[1"}}, ByteByByte(";5C", 100, 100)), "0:116"},
+      {"DecrqmAnswerSplitBy40msAfterEsc", {{0, "\x1b"}, {40, "[?2026;2$y"}}, "REPORT"},
+      {"DecrqmAnswerSplitBy40msAfterCsi", {{0, "\x1b["}, {40, "?2026;2$y"}}, "REPORT"},
+      {"DecrqmAnswerSplitBy40msBeforeItsTail", {{0, "\x1b[?2026;"}, {40, "2$y"}}, "REPORT"},
+      {"DecrqmAnswerSplitBy400ms", {{0, "\x1b[?2026;"}, {400, "2$y"}}, "REPORT"},
+      {"ColourAnswerSplitBy300ms", {{0, kColorAnswer.substr(0, 9)}, {300, kColorAnswer.substr(9)}}, ""},
+      {"CapabilityAnswerSplitBy40ms", {{0, "\x1bP1+r636f"}, {40, "6c6f7273=323536\x1b\\"}}, "REPORT"},
+      // The short wait counts from the ESC and is not renewed.
+      {"LoneEscIsEsc", {{0, "\x1b"}}, "#27"},
+      {"EscThenALetterLateIsEscAndTheLetter", {{0, "\x1b"}, {60, "x"}}, "#27 x"},
+      {"EscThenALetterInTimeIsAlt", {{0, "\x1b"}, {30, "x"}}, "0:45"},
+      {"EscAndAnIntroducerLateAreAltAndThatKey", {{0, "\x1b"}, {20, "["}, {60, "1;5C"}}, "0:26 1 ; 5 C"},
+      {"EscOIsAltShiftO", {{0, "\x1bO"}}, "0:24"},
+      {"EscXIsAltShiftXWhichQuits", {{0, "\x1bX"}}, "0:45"},
+      {"EscEscIsAltEsc", {{0, "\x1b\x1b"}}, "0:1"},
+      {"EscEscLateIsAltEsc", {{0, "\x1b"}, {30, "\x1b"}}, "0:1"},
+      {"EscThenEscLateIsTwoEscs", {{0, "\x1b"}, {60, "\x1b"}}, "#27 #27"},
+      {"KittyEscIsEscAtOnce", {{0, "\x1b[27u"}, {1, "x"}}, "#27 x"},
+      // A sequence that stops half way is dropped up to its end, however late
+      // the rest comes; what follows it is typed.
+      {"CtrlRightStalledPastItsWait", {{0, "\x1b[1;5"}, {700, "C"}, {800, "x"}}, "x"},
+      {"CtrlRightStalledEndsAtTheNextEsc", {{0, "\x1b[1;5"}, {700, "\x1b[A"}}, "0:72"},
+      {"Ss3StalledAfterItsDigit", {{0, "\x1bO5"}, {700, "A"}, {800, "y"}}, "y"},
+      {"MouseReportStalled", {{0, "\x1b[M "}, {700, "!!"}, {800, "z"}}, "z"},
+      {"ColourAnswerStalled", {{0, kColorAnswer.substr(0, 9)}, {900, kColorAnswer.substr(9)}, {1000, "k"}}, "k"},
+      {"ColourAnswerStalledBeforeItsBackslash",
+       {{0, kColorAnswer.substr(0, kColorAnswer.size() - 1)}, {900, "\\"}, {1000, "k"}}, "k"},
+      {"ClipboardStringStalledEndsAtBel", {{0, "\x1b]52;c;aGVs"}, {900, "bG8=\x07"}, {1000, "k"}}, "k"},
+      {"StalledStringEndsAtEnter", {{0, "\x1b]52;c;aGVs"}, {900, "typed\r"}}, "#13"},
+      {"CapabilityAnswerStalled", {{0, "\x1bP1+r636f"}, {900, "6c6f7273=323536\x1b\\"}, {1000, "k"}}, "k"},
+      {"EndlessCsiDroppedAtItsLimit",
+       {{0, "\x1b[" + std::string(kMaxSequenceBytes, '1')}, {10, "111A"}, {20, "x"}}, "x"},
+      {"EndlessStringDroppedAtItsLimit",
+       {{0, "\x1b]" + std::string(kMaxSequenceBytes, 'a')}, {10, "aaa\x1b\\"}, {20, "x"}}, "x"},
+      // Strings and mouse reports that come whole are dropped whole.
+      {"ColourAnswerWhole", {{0, kColorAnswer + "k"}}, "k"},
+      {"GraphicsAnswerWhole", {{0, "\x1b_Gi=1;OK\x1b\\k"}}, "k"},
+      {"MouseReportWhole", {{0, "\x1b[M !!k"}}, "k"},
+      // kitty's key releases are no keys.
+      {"KittyPressAndRelease", {{0, "\x1b[97u"}, {80, "\x1b[97;1:3u"}}, "a"},
+      {"KittyCtrlCReleaseAlone", {{0, "\x1b[99;5:3u"}}, ""},
+      {"KittyCtrlCPressAndRelease", {{0, "\x1b[99;5u"}, {80, "\x1b[99;5:3u"}}, "BREAK"},
+  };
+}
+
+class DecoderTimingTest : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(DecoderTimingTest, GivesTheKeysOfTheScript) {
+  KeyDecoder decoder;
+  EXPECT_EQ(PlayScript(GetParam().script, decoder), GetParam().expected);
+  EXPECT_EQ(decoder.pendingSinceMs, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DecoderTimingTest, ::testing::ValuesIn(TimingCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// The deadlines themselves: the short one from the first byte, the long one
+// from the latest byte once begun.
+TEST(DecoderDeadlineTest, ShortUntilBegunThenRenewedByEachByte) {
+  KeyDecoder decoder;
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b"), 100, decoder).deadlineMs, 100 + kEscTimeoutMs);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b["), 130, decoder).deadlineMs, 100 + kEscTimeoutMs);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 140, decoder).deadlineMs, 140 + kSequenceTimeoutMs);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 200, decoder).deadlineMs, 140 + kSequenceTimeoutMs)
+      << "asked again with nothing new, the wait is not renewed";
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1;"), 600, decoder).deadlineMs, 600 + kSequenceTimeoutMs);
+}
+
+TEST(DecoderDeadlineTest, AFlushForgetsTheTailOfADroppedSequence) {
+  KeyDecoder decoder;
+  DecodeResult r = DecodeNextKey(Bytes("\x1b[1;5"), 0, decoder);
+  r = DecodeNextKey(Bytes("\x1b[1;5"), r.deadlineMs, decoder);
+  ASSERT_EQ(r.kind, DecodeKind::kDrop);
+  ResetKeyDecoder(decoder);
+  r = DecodeNextKey(Bytes("C"), 1000, decoder);
+  ASSERT_EQ(r.kind, DecodeKind::kKey);
+  EXPECT_EQ(r.key.character, 'C');
+}
+
+}  // namespace
