@@ -227,6 +227,8 @@ bool MeasureIdle(Xvfb& server, XvfbFigures& figures) {
   ok = ok && write(go[1], &byte, 1) == 1 && read(report[0], &idle, sizeof idle) == sizeof idle;
   double serverPresentMs = (CpuSeconds(server.pid()) - serverCpu) * 1000 / kFullPresents;
   waitpid(child, nullptr, 0);
+  std::printf("idle a second: the editor %.1f ms CPU, the X server %.1f ms; a full present: %.2f ms and %.2f ms\n",
+              idle.idleCpuMs, serverIdleMs, idle.fullPresentCpuMs, serverPresentMs);
   figures.wakeUpsPerSecond = idle.wakeUpsPerSecond;
   figures.idleCpuMsPerSecond = idle.idleCpuMs + serverIdleMs;
   figures.fullPresentCpuMs = idle.fullPresentCpuMs + serverPresentMs;

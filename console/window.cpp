@@ -185,6 +185,7 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       windowState.presentOwed = true;
+      OweWholeOutput(windowState.screen);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       ForgetHeldKeys(windowState.keys);

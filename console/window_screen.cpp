@@ -4,6 +4,7 @@
 #include "console/window_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,43 @@ int OpeningScale() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
   return WholeScale(usable.w, usable.h);
+}
+
+// A GL that draws on the CPU (Mesa's llvmpipe, as under Xvfb) composes the
+// whole window at every present, however little changed; SDL's own software
+// renderer keeps the last picture and lays only the changed cells again.
+bool DrawsOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned kGlRenderer = 0x1F01;
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const char* name = getString != nullptr ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+                             std::strstr(name, "Software Rasterizer") != nullptr);
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  // No vsync: the 70 Hz frames are paced by the backend's own clock, and a
+  // present must never wait for the desktop's refresh.
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer != nullptr && DrawsOnTheCpu(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    // Straight into the desktop's own window memory, not through that GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  return renderer;
+}
+
+bool KeepsPixels(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+}
+
+SDL_Rect ScaledRect(const PictureRect& rect, const SDL_Rect& picture) {
+  int scale = picture.w / kPictureWidth;
+  return {picture.x + rect.x * scale, picture.y + rect.y * scale, rect.width * scale, rect.height * scale};
 }
 
 }  // namespace
@@ -34,16 +72,17 @@ bool OpenWindowScreen(WindowScreen& screen, const char* title) {
   screen.picture = PictureState{};
   screen.uploadedBytes = 0;
   screen.presents = 0;
+  screen.unlaid.clear();
+  screen.wholeOutputOwed = true;
   int scale = OpeningScale();
   // Sharp font pixels: the texture is never smoothed when it is scaled.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   screen.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
                                    kPictureHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (screen.window == nullptr) return false;
-  // No vsync: the 70 Hz frames are paced by the backend's own clock, and a
-  // present must never wait for the desktop's refresh.
-  screen.renderer = SDL_CreateRenderer(screen.window, -1, 0);
+  screen.renderer = CreateRenderer(screen.window);
   if (screen.renderer == nullptr) return false;
+  screen.outputKeepsPixels = KeepsPixels(screen.renderer);
   screen.texture = SDL_CreateTexture(screen.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      kPictureWidth, kPictureHeight);
   if (screen.texture == nullptr) return false;
@@ -69,9 +108,12 @@ size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int 
     SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     SDL_UpdateTexture(screen.texture, &area, screen.pixels + rect.y * kPictureWidth + rect.x, kPitchBytes);
   }
+  screen.unlaid.insert(screen.unlaid.end(), screen.changed.begin(), screen.changed.end());
   screen.uploadedBytes = ChangedBytes(screen.changed);
   return screen.uploadedBytes;
 }
+
+void OweWholeOutput(WindowScreen& screen) { screen.wholeOutputOwed = true; }
 
 // The output is measured in device pixels, so a HiDPI window gets a whole
 // factor of its real pixels, not of its points.
@@ -80,9 +122,23 @@ void DrawWindowOutput(WindowScreen& screen) {
   int height = 0;
   SDL_GetRendererOutputSize(screen.renderer, &width, &height);
   SDL_Rect picture = PictureRectIn(width, height);
-  SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(screen.renderer);
-  SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &picture);
+  bool whole = !screen.outputKeepsPixels || screen.wholeOutputOwed || width != screen.outputWidth ||
+               height != screen.outputHeight;
+  if (whole) {
+    SDL_SetRenderDrawColor(screen.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(screen.renderer);
+    SDL_RenderCopy(screen.renderer, screen.texture, nullptr, &picture);
+  } else {
+    for (const PictureRect& rect : screen.unlaid) {
+      SDL_Rect source{rect.x, rect.y, rect.width, rect.height};
+      SDL_Rect target = ScaledRect(rect, picture);
+      SDL_RenderCopy(screen.renderer, screen.texture, &source, &target);
+    }
+  }
+  screen.unlaid.clear();
+  screen.wholeOutputOwed = false;
+  screen.outputWidth = width;
+  screen.outputHeight = height;
 }
 
 void PresentWindowScreen(WindowScreen& screen) {

@@ -18,6 +18,11 @@ struct WindowScreen {
   SDL_Texture* texture;
   PictureState picture;                 // what the texture holds
   std::vector<PictureRect> changed;     // the last update's rectangles, reused
+  std::vector<PictureRect> unlaid;      // changed in the texture, not yet laid into the output
+  bool outputKeepsPixels;               // SDL's software renderer: its output holds the last
+                                        // picture, so only changed cells are laid again
+  bool wholeOutputOwed;                 // the output must be laid whole: first, resized or exposed
+  int outputWidth, outputHeight;        // the output size the picture was last laid for
   uint32_t pixels[kPictureWidth * kPictureHeight];  // the picture, as the texture holds it
   size_t uploadedBytes;                 // texture bytes sent by the last update
   int64_t presents;                     // pictures presented since the window opened
@@ -38,8 +43,11 @@ void CloseWindowScreen(WindowScreen& screen);
 size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
                            bool blinkShown, bool cursorShown);
 // The picture laid into the renderer's output, not yet presented (the
-// tests read it back from there).
+// tests read it back from there): whole, or where the output keeps its
+// pixels only the cells that changed since it was last laid.
 void DrawWindowOutput(WindowScreen& screen);
+// The desktop showed the window anew: the next output is laid whole.
+void OweWholeOutput(WindowScreen& screen);
 // Laid out and presented.
 void PresentWindowScreen(WindowScreen& screen);
 

@@ -93,6 +93,14 @@ class WindowPicture : public testing::Test {
                                screen.blinkShown, screen.cursorShown);
   }
 
+  // Updated and laid into the output, as the backend presents it: a later
+  // output where the renderer keeps its pixels lays only what changed.
+  size_t UpdateAndLay(const Screen& screen) {
+    size_t sent = Update(screen);
+    DrawWindowOutput(*screen_);
+    return sent;
+  }
+
   // The renderer's whole output, as the window would show it.
   std::vector<uint32_t> ReadOutput(int& width, int& height) {
     DrawWindowOutput(*screen_);
@@ -202,7 +210,7 @@ TEST_F(WindowPicture, ChangesSendOnlyTheirCells) {
   Screen screen = EveryGlyph(25);
   screen.cursorX = 5;
   screen.cursorY = 10;
-  Update(screen);
+  UpdateAndLay(screen);
   Put(screen, 5, 10, 'x', 0x0A);
   screen.cursorX = 6;
   Put(screen, 9, 1, '6', 0x0F);
@@ -215,7 +223,7 @@ TEST_F(WindowPicture, ChangesSendOnlyTheirCells) {
 
 TEST_F(WindowPicture, CursorBlinkSendsOneCell) {
   Screen screen = Cursor(25, 30, 3, true);
-  Update(screen);
+  UpdateAndLay(screen);
   screen.cursorShown = false;
   EXPECT_EQ(Update(screen), size_t{4} * 9 * 16);
   EXPECT_EQ(CompareWithReference(screen), "");
@@ -223,7 +231,7 @@ TEST_F(WindowPicture, CursorBlinkSendsOneCell) {
 
 TEST_F(WindowPicture, ModeChangeRepaintsTheWholePicture) {
   Screen screen = EveryGlyph(25);
-  Update(screen);
+  UpdateAndLay(screen);
   screen.rows = 50;
   EXPECT_EQ(Update(screen), kPictureBytes);
   EXPECT_EQ(CompareWithReference(screen), "");
@@ -249,6 +257,12 @@ TEST_P(WindowScaling, WholeFactorCentredOnBlack) {
   EXPECT_EQ(WholeScale(width, height), GetParam().scale);
   Screen screen = Cursor(25, 80, 25, true);
   Put(screen, 1, 1, 0xDB, 0x0C);
+  Update(screen);
+  EXPECT_EQ(CompareWithReference(screen, GetParam().scale), "");
+  // Then a typed cell and the cursor moved: laid again at the same factor.
+  Put(screen, 79, 25, 'k', 0x1E);
+  screen.cursorX = 1;
+  screen.cursorY = 2;
   Update(screen);
   EXPECT_EQ(CompareWithReference(screen, GetParam().scale), "");
 }
