@@ -15,7 +15,6 @@
 // with a scroll or uses short relative moves ends below it.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -29,6 +28,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "pty_harness.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ constexpr double kMaxOverwriteBytesPerKey = 40;
 constexpr double kMaxOverwriteMedianMs = 1.0;
 constexpr double kMaxChangedCellRatio = 1.3;   // bytes sent / plain answer
 constexpr int kMaxOneLineScrollBytes = 1024;
+constexpr double kMaxOneLineScrollMeanBytes = 45;  // a scroll costs about what a typed character does
+constexpr double kMaxInsertBytesPerKey = 45;        // so does an insert: the terminal shifts the line
 constexpr double kMaxRedrawRatio = 1.3;        // bytes / (glyphs + one colour change per run)
 constexpr double kMaxPasteMs = 100;
 constexpr int kMaxPasteWrites = 3;
@@ -72,9 +75,7 @@ constexpr const char kAltA[] = "\x1b" "a";
 constexpr const char kAlt1[] = "\x1b" "1";
 constexpr const char kAlt2[] = "\x1b" "2";
 constexpr const char kForegroundUp[] = "\x1b[1;5H";    // Ctrl+Home
-constexpr const char kForegroundDown[] = "\x1b[1;5F";  // Ctrl+End
 constexpr const char kBackgroundUp[] = "\x1b[5;5~";    // Ctrl+PgUp
-constexpr const char kBackgroundDown[] = "\x1b[6;5~";  // Ctrl+PgDn
 
 int64_t NowNs() {
   timespec now;
@@ -99,11 +100,11 @@ struct Snapshot {
   int cursorColumn;
 };
 
+// The tests' pseudo-terminal, whose emulator also answers the program's
+// questions (DECRQM and the like) as a terminal would; the program never
+// waits for them, so we need not either.
 struct Terminal {
-  pid_t pid = -1;
-  int master = -1;
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
+  PtySession session;
   int quietMs = kDefaultQuietMs;
 };
 
@@ -127,12 +128,12 @@ Snapshot TakeSnapshot(const Terminal& terminal) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
       VTermScreenCell cell;
-      vterm_screen_get_cell(terminal.screen, VTermPos{row, column}, &cell);
+      vterm_screen_get_cell(terminal.session.screen, VTermPos{row, column}, &cell);
       snapshot.cells[row][column] = {cell.chars[0], ColorIndex(cell.fg, true), ColorIndex(cell.bg, false)};
     }
   }
   VTermPos cursor;
-  vterm_state_get_cursorpos(vterm_obtain_state(terminal.vt), &cursor);
+  vterm_state_get_cursorpos(vterm_obtain_state(terminal.session.vt), &cursor);
   snapshot.cursorRow = cursor.row;
   snapshot.cursorColumn = cursor.col;
   return snapshot;
@@ -153,28 +154,15 @@ std::string RowText(const Snapshot& snapshot, int row) {
   return text;
 }
 
-// The emulator answers the program's questions (DECRQM and the like) as a
-// terminal would; the program never waits for them, so we need not either.
-void FeedEmulator(Terminal& terminal, const char* bytes, size_t length) {
-  vterm_input_write(terminal.vt, bytes, length);
-  char reply[256];
-  size_t replyLength;
-  while ((replyLength = vterm_output_read(terminal.vt, reply, sizeof reply)) > 0) {
-    [[maybe_unused]] ssize_t ignored = write(terminal.master, reply, replyLength);
-  }
-}
-
 // Reads what is there; false when the program is gone.
 bool ReadAvailable(Terminal& terminal, Answer& answer, int64_t sentNs) {
-  char bytes[65536];
-  ssize_t got = read(terminal.master, bytes, sizeof bytes);
-  if (got <= 0) return !(got == 0 || (errno != EAGAIN && errno != EINTR));
+  long got = ReadPty(terminal.session);
+  if (got <= 0) return got == 0;
   int64_t elapsed = NowNs() - sentNs;
   if (answer.firstNs < 0) answer.firstNs = elapsed;
   answer.lastNs = elapsed;
   answer.bytes += static_cast<size_t>(got);
   answer.chunks++;
-  FeedEmulator(terminal, bytes, static_cast<size_t>(got));
   return true;
 }
 
@@ -199,22 +187,10 @@ SystemCalls ReadSystemCalls(pid_t pid) {
   return calls;
 }
 
-char ProcessState(pid_t pid) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
-  FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return '?';
-  char stat[512] = {};
-  size_t length = std::fread(stat, 1, sizeof stat - 1, file);
-  std::fclose(file);
-  const char* afterName = std::strrchr(stat, ')');
-  return afterName != nullptr && afterName + 2 < stat + length ? afterName[2] : '?';
-}
-
 // A key that changes nothing on the screen gets no answer at all. It has
 // been dealt with once the program has read it and sleeps again.
 bool KeyTakenSilently(const Terminal& terminal, const SystemCalls& before) {
-  return ReadSystemCalls(terminal.pid).reads > before.reads && ProcessState(terminal.pid) == 'S';
+  return ReadSystemCalls(terminal.session.pid).reads > before.reads && ProgramState(terminal.session) == 'S';
 }
 
 // Waits for the answer: its first byte, then output until a quiet period
@@ -230,7 +206,7 @@ Answer AwaitAnswer(Terminal& terminal, int64_t sentNs, const SystemCalls& before
       if (sinceSent >= timeoutMs * 1000000LL) return answer;
     }
     int waitMs = std::max<int>(1, terminal.quietMs - static_cast<int>(sinceLast / 1000000));
-    pollfd fd{terminal.master, POLLIN, 0};
+    pollfd fd{terminal.session.master, POLLIN, 0};
     if (poll(&fd, 1, waitMs) > 0) {
       if ((fd.revents & POLLIN) && !ReadAvailable(terminal, answer, sentNs)) return answer;
       if (!(fd.revents & POLLIN)) return answer;  // hung up
@@ -241,43 +217,34 @@ Answer AwaitAnswer(Terminal& terminal, int64_t sentNs, const SystemCalls& before
 // Sends every byte, however many writes the terminal's input buffer takes,
 // reading the answer meanwhile so that neither side waits for the other.
 Answer SendKey(Terminal& terminal, const std::string& bytes, int timeoutMs = kAnswerTimeoutMs) {
-  SystemCalls before = ReadSystemCalls(terminal.pid);
+  SystemCalls before = ReadSystemCalls(terminal.session.pid);
   int64_t sentNs = NowNs();
   Answer answer;
   size_t sent = 0;
   while (sent < bytes.size()) {
-    ssize_t written = write(terminal.master, bytes.data() + sent, bytes.size() - sent);
+    ssize_t written = write(terminal.session.master, bytes.data() + sent, bytes.size() - sent);
     if (written > 0) {
       sent += static_cast<size_t>(written);
       answer.writes++;
       continue;
     }
     if (written < 0 && errno != EAGAIN && errno != EINTR) break;
-    pollfd fd{terminal.master, POLLIN | POLLOUT, 0};
+    pollfd fd{terminal.session.master, POLLIN | POLLOUT, 0};
     if (poll(&fd, 1, 100) > 0 && (fd.revents & POLLIN)) ReadAvailable(terminal, answer, sentNs);
   }
   return AwaitAnswer(terminal, sentNs, before, timeoutMs, answer);
 }
 
 bool StartProgram(const char* program, const char* directory, Terminal& terminal, Answer& firstScreen) {
-  winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
-  terminal.vt = vterm_new(kRows, kColumns);
-  vterm_set_utf8(terminal.vt, 1);
-  terminal.screen = vterm_obtain_screen(terminal.vt);
-  vterm_screen_reset(terminal.screen, 1);
+  PtyOptions options;
+  options.rows = kRows;
+  options.columns = kColumns;
+  options.program = program;
+  options.workingDirectory = directory;
   int64_t startNs = NowNs();
-  terminal.pid = forkpty(&terminal.master, nullptr, nullptr, &size);
-  if (terminal.pid < 0) return false;
-  if (terminal.pid == 0) {
-    if (chdir(directory) != 0) _exit(127);
-    setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
-    execl(program, program, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  fcntl(terminal.master, F_SETFL, fcntl(terminal.master, F_GETFL) | O_NONBLOCK);
+  if (!StartOnPty(terminal.session, options)) return false;
+  int master = terminal.session.master;
+  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   firstScreen = AwaitAnswer(terminal, startNs, SystemCalls{}, kStartTimeoutMs);
   return firstScreen.firstNs >= 0;
 }
@@ -552,6 +519,7 @@ struct Results {
   Answer firstScreen;
   bool firstScreenComplete = false;
   size_t maxIntroScrollBytes = 0;
+  size_t introScrollBytes = 0;
   int introScrolls = 0;
   double maxRedrawRatio = 0;
   Answer slideIn;
@@ -577,6 +545,7 @@ void RunScrolling(Run& run, Results& results) {
   // Down keys 24 to 40 scroll one line while the intro text is in view.
   for (int key = 23; key < 40; ++key) {
     results.maxIntroScrollBytes = std::max(results.maxIntroScrollBytes, down.keys[key].answer.bytes);
+    results.introScrollBytes += down.keys[key].answer.bytes;
     results.introScrolls++;
   }
   results.scenarios.push_back(down);
@@ -653,10 +622,10 @@ void RunRedraws(Run& run, Results& results) {
 void RunPaste(Run& run, Results& results) {
   Prepare(run, kAlt1);
   GoToPageTop(run);
-  SystemCalls before = ReadSystemCalls(run.terminal.pid);
+  SystemCalls before = ReadSystemCalls(run.terminal.session.pid);
   std::string paste = PasteText();
   results.paste = SendKey(run.terminal, paste);
-  SystemCalls after = ReadSystemCalls(run.terminal.pid);
+  SystemCalls after = ReadSystemCalls(run.terminal.session.pid);
   results.pasteCalls = {after.reads - before.reads, after.writes - before.writes};
   run.shown = TakeSnapshot(run.terminal);
   results.pasteShown = CharacterBeforeCursor(run.shown) == static_cast<uint32_t>(paste.back());
@@ -674,29 +643,25 @@ void RunColorChooser(Run& run, Results& results) {
 }
 
 void RunIdle(Run& run, Results& results) {
-  double before = CpuMsFromClock(run.terminal.pid);
+  double before = CpuMsFromClock(run.terminal.session.pid);
   int64_t startNs = NowNs();
   Answer unexpected;
   while (NowNs() - startNs < kIdleSeconds * 1000000000LL) {
-    pollfd fd{run.terminal.master, POLLIN, 0};
+    pollfd fd{run.terminal.session.master, POLLIN, 0};
     if (poll(&fd, 1, 100) > 0 && (fd.revents & POLLIN)) ReadAvailable(run.terminal, unexpected, startNs);
   }
   double seconds = NsToMs(NowNs() - startNs) / 1e3;
-  results.idleCpuMsPerSecond = (CpuMsFromClock(run.terminal.pid) - before) / seconds;
+  results.idleCpuMsPerSecond = (CpuMsFromClock(run.terminal.session.pid) - before) / seconds;
 }
 
 void Quit(Run& run, Results& results) {
-  results.runCpuMsStat = CpuMsFromStat(run.terminal.pid);
-  results.runCpuMsClock = CpuMsFromClock(run.terminal.pid);
-  results.peakResidentKb = PeakResidentKb(run.terminal.pid);
+  results.runCpuMsStat = CpuMsFromStat(run.terminal.session.pid);
+  results.runCpuMsClock = CpuMsFromClock(run.terminal.session.pid);
+  results.peakResidentKb = PeakResidentKb(run.terminal.session.pid);
   SendKey(run.terminal, kCtrlX, 500);
-  int status = 0;
-  for (int i = 0; i < 200 && waitpid(run.terminal.pid, &status, WNOHANG) == 0; ++i) usleep(10000);
-  if (waitpid(run.terminal.pid, &status, WNOHANG) == 0) {
-    kill(run.terminal.pid, SIGKILL);
-    waitpid(run.terminal.pid, &status, 0);
-  }
-  results.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  PtySession& session = run.terminal.session;
+  if (WaitForExit(session, 2000)) results.exitStatus = ExitCode(session);
+  EndPtySession(session);
 }
 
 // ---- The report and the check ----
@@ -726,6 +691,10 @@ double ScrollingRatio(const Results& results) {
   return plain > 0 ? sent / plain : 0;
 }
 
+double IntroScrollMeanBytes(const Results& results) {
+  return results.introScrolls > 0 ? static_cast<double>(results.introScrollBytes) / results.introScrolls : 0;
+}
+
 std::vector<Check> CheckBudgets(const Results& results) {
   Summary overwrite = Summarize(*FindScenario(results, "overwrite"));
   Summary insert = Summarize(*FindScenario(results, "insert"));
@@ -741,9 +710,12 @@ std::vector<Check> CheckBudgets(const Results& results) {
       below("overwrite typing: key to last byte, median ms", overwrite.lastMedianMs, kMaxOverwriteMedianMs),
       yes("overwrite typing: the last key shows on the terminal", results.overwriteShown),
       atMost("insert typing: bytes / plain answer", insert.changedCellRatio, kMaxChangedCellRatio),
+      below("insert typing: bytes per key (mean)", insert.meanBytes, kMaxInsertBytesPerKey),
       atMost("scrolling: bytes / plain answer", ScrollingRatio(results), kMaxChangedCellRatio),
       below("one-line scroll of the intro page: max bytes", static_cast<double>(results.maxIntroScrollBytes),
             kMaxOneLineScrollBytes),
+      below("one-line scroll of the intro page: bytes per key (mean)", IntroScrollMeanBytes(results),
+            kMaxOneLineScrollMeanBytes),
       atMost("coloured full redraw: bytes / (glyphs + colour runs), max", results.maxRedrawRatio, kMaxRedrawRatio),
       yes("coloured full redraw: the page is full of text", results.colouredPageFull),
       below("paste of 2000 characters: ms to the last byte", pasteMs, kMaxPasteMs),
@@ -765,8 +737,8 @@ void PrintFigures(const Results& results) {
               NsToMs(results.firstScreen.lastNs), NsToMs(results.firstScreen.firstNs), results.firstScreen.bytes,
               results.firstScreen.chunks, results.firstScreenComplete ? "" : " (INCOMPLETE)");
   PrintTable(results.scenarios);
-  std::printf("one-line scroll of the intro page: at most %zu bytes over %d scrolls\n", results.maxIntroScrollBytes,
-              results.introScrolls);
+  std::printf("one-line scroll of the intro page: %.1f bytes a key, at most %zu, over %d scrolls\n",
+              IntroScrollMeanBytes(results), results.maxIntroScrollBytes, results.introScrolls);
   std::printf("coloured full redraw: at most %.2f x (glyphs + one colour change per run)\n", results.maxRedrawRatio);
   std::printf("paste of %d characters: last byte after %.2f ms (first %.2f ms), %zu bytes in %d reads; "
               "the program made %ld reads and %ld writes (sent in %d writes)\n",
@@ -797,7 +769,7 @@ void PrintUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* program = VELLUMARK_PROGRAM;
+  const char* program = ProgramPath();
   bool check = false;
   int quietMs = kDefaultQuietMs;
   for (int i = 1; i < argc; ++i) {

@@ -55,8 +55,11 @@ void RenderViewportRows(benchmark::State& state) {
 BENCHMARK(RenderViewportRows)->Arg(25)->Arg(50);
 
 // A presenter that has drawn the whole screen once, as after start-up.
-void StartPresenter(PresenterState& presenter, std::string& out) {
+// editing: the terminal inserts and deletes characters and lines and erases
+// in the pen's colour, as an xterm-256color entry says.
+void StartPresenter(PresenterState& presenter, std::string& out, bool editing = false) {
   presenter = PresenterState{};
+  presenter.editCharacters = presenter.editLines = presenter.eraseInPen = editing;
   PresentWholeScreen(presenter, out);
 }
 
@@ -117,7 +120,7 @@ void PresentFullScreenChange(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
   std::string out;
-  StartPresenter(presenter, out);
+  StartPresenter(presenter, out, state.range(0) != 0);
   size_t bytes = 0;
   uint8_t seed = 0;
   for (auto _ : state) {
@@ -129,7 +132,7 @@ void PresentFullScreenChange(benchmark::State& state) {
   }
   CountBytesPer(state, "bytes_per_frame", bytes);
 }
-BENCHMARK(PresentFullScreenChange);
+BENCHMARK(PresentFullScreenChange)->ArgName("editing")->Arg(0)->Arg(1);
 
 // The window scrolled by one line, as Down on the last row does: rows 2 to
 // 25 move up and a new row comes in at the bottom.
@@ -137,7 +140,7 @@ void PresentOneLineScroll(benchmark::State& state) {
   FillScreenWithColouredText(0);
   static PresenterState presenter;
   std::string out;
-  StartPresenter(presenter, out);
+  StartPresenter(presenter, out, state.range(0) != 0);
   size_t bytes = 0;
   uint8_t window[24 * kRowBytes];
   for (auto _ : state) {
@@ -150,7 +153,33 @@ void PresentOneLineScroll(benchmark::State& state) {
   }
   CountBytesPer(state, "bytes_per_frame", bytes);
 }
-BENCHMARK(PresentOneLineScroll);
+BENCHMARK(PresentOneLineScroll)->ArgName("editing")->Arg(0)->Arg(1);
+
+// A character typed in insert mode and taken out again by Del: the rest of
+// the line moves right, then left.
+void PresentShiftedLine(benchmark::State& state) {
+  FillScreenWithColouredText(0);
+  static PresenterState presenter;
+  std::string out;
+  StartPresenter(presenter, out, state.range(0) != 0);
+  size_t bytes = 0;
+  uint8_t* row = TextScreen + ScreenOffset(1, 12);
+  bool inserted = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (inserted) {
+      std::memmove(row + 18, row + 20, 160 - 20);
+    } else {
+      std::memmove(row + 20, row + 18, 160 - 20);
+      row[18] = '@';
+    }
+    inserted = !inserted;
+    state.ResumeTiming();
+    bytes += PresentCounted(25, 11, 12, presenter, out);
+  }
+  CountBytesPer(state, "bytes_per_frame", bytes);
+}
+BENCHMARK(PresentShiftedLine)->ArgName("editing")->Arg(0)->Arg(1);
 
 // What a terminal sends while someone types and moves about: text, UTF-8,
 // cursor keys in both forms, function keys with modifiers, Alt keys.

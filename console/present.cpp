@@ -120,14 +120,108 @@ int GapRewriteLength(const PresenterState& state, const uint16_t* rowCells, int 
   return length;
 }
 
+// ---- Shifted rows ----
+
+constexpr int kMaxShift = 8;         // insert typing and deleting move a line by a cell or a tab
+constexpr int kMinShiftSaving = 4;   // cells a shift must save over rewriting them
+
+// The cells of a row after the terminal shifts it at `first` (from 0):
+// right by `count` (insert character), or left (delete character) for a
+// negative count. The cells it opens are unknown.
+uint16_t ShiftedCell(const uint16_t* shownRow, int first, int count, int column) {
+  int source = column - count;
+  if (count > 0 && column < first + count) return kUnknownCell;
+  if (source >= kColumns) return kUnknownCell;
+  return shownRow[source];
+}
+
+int MismatchesAfterShift(const uint16_t* shownRow, const uint16_t* wanted, int first, int count) {
+  int mismatches = 0;
+  for (int column = first; column < kColumns; ++column) {
+    mismatches += ShiftedCell(shownRow, first, count, column) != wanted[column];
+  }
+  return mismatches;
+}
+
+// A line whose cells moved right or left by a few columns (typing, Backspace
+// and Del in insert mode) is shifted by the terminal itself, for a few
+// bytes, and only the cells it opens are sent. Inserting pushes cells past
+// the last column and deleting opens cells at the terminal's right edge in
+// the pen's colours, so only a terminal exactly 80 wide takes it.
+void ShiftRowIfCheaper(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, PresenterState& state,
+                       std::string& out) {
+  if (!state.editCharacters || state.terminalColumns != kColumns) return;
+  int first = 0;
+  while (first < kColumns && wanted[first] == shownRow[first]) ++first;
+  if (first >= kColumns || shownRow[first] == kUnknownCell) return;
+  int before = MismatchesAfterShift(shownRow, wanted, first, 0);
+  int bestCount = 0, bestMismatches = before - kMinShiftSaving;
+  for (int count = 1; count <= kMaxShift && first + count < kColumns; ++count) {
+    for (int signedCount : {count, -count}) {
+      // In a shift the first cell that differs is found again `count` away.
+      bool aligned = signedCount > 0 ? wanted[first + count] == shownRow[first]
+                                     : wanted[first] == shownRow[first + count];
+      if (!aligned) continue;
+      int mismatches = MismatchesAfterShift(shownRow, wanted, first, signedCount);
+      if (mismatches < bestMismatches) {
+        bestMismatches = mismatches;
+        bestCount = signedCount;
+      }
+    }
+  }
+  if (bestCount == 0) return;
+  AppendCursorMove(state, terminalRow, first + 1, out);
+  out.append("\x1b[");
+  if (std::abs(bestCount) > 1) AppendNumber(std::abs(bestCount), out);
+  out.push_back(bestCount > 0 ? '@' : 'P');
+  uint16_t shifted[kColumns];
+  for (int column = first; column < kColumns; ++column) shifted[column] = ShiftedCell(shownRow, first, bestCount, column);
+  std::copy(shifted + first, shifted + kColumns, shownRow + first);
+}
+
+constexpr int kMinErasedCells = 4;  // fewer blanks are cheaper sent as spaces
+
+// Where a row ends in blanks of one colour, erasing to the end of the line
+// in that colour (the terminal fills with the pen's background) replaces
+// sending each blank. Only where erasing reaches no cell outside the screen.
+int EraseColumn(const uint16_t* wanted, const uint16_t* shownRow, const PresenterState& state) {
+  if (!state.eraseInPen || state.terminalColumns != kColumns) return kColumns;
+  uint16_t blank = wanted[kColumns - 1];
+  uint8_t character = static_cast<uint8_t>(blank);
+  if (character != ' ' && character != 0) return kColumns;
+  int start = kColumns;
+  while (start > 0 && wanted[start - 1] == blank) --start;
+  while (start < kColumns && shownRow[start] == blank) ++start;
+  int changed = 0;
+  for (int column = start; column < kColumns; ++column) changed += shownRow[column] != blank;
+  return changed >= kMinErasedCells ? start : kColumns;
+}
+
+void AppendErase(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, int start, PresenterState& state,
+                 std::string& out) {
+  AppendCursorMove(state, terminalRow, start + 1, out);
+  AppendPen(state, static_cast<uint8_t>(wanted[start] >> 8), out);
+  out.append("\x1b[K");
+  std::copy(wanted + start, wanted + kColumns, shownRow + start);
+}
+
 void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int columns,
                 PresenterState& state, std::string& out) {
   uint16_t* shownRow = state.shown + (screenRow - 1) * kColumns;
   const uint8_t* cells = screen + (screenRow - 1) * kColumns * 2;
-  for (int column = 1; column <= columns; ++column) {
-    uint8_t attribute = cells[(column - 1) * 2 + 1];
-    if (attribute & 0x80) state.hadBlinkingCell = true;
-    uint16_t cell = VisibleCell(cells[(column - 1) * 2], attribute, state.blinkVisible);
+  uint16_t wanted[kColumns];
+  for (int c = 0; c < kColumns; ++c) {
+    uint8_t attribute = cells[c * 2 + 1];
+    if ((attribute & 0x80) && c < columns) state.hadBlinkingCell = true;
+    wanted[c] = VisibleCell(cells[c * 2], attribute, state.blinkVisible);
+  }
+  int eraseFrom = columns;
+  if (columns == kColumns) {
+    ShiftRowIfCheaper(wanted, shownRow, terminalRow, state, out);
+    eraseFrom = EraseColumn(wanted, shownRow, state);
+  }
+  for (int column = 1; column <= eraseFrom; ++column) {
+    uint16_t cell = wanted[column - 1];
     if (cell == shownRow[column - 1]) continue;
     bool sameRowBehind = state.cursorRow == terminalRow && state.cursorColumn > 0 &&
                          state.cursorColumn < column;
@@ -140,6 +234,7 @@ void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int colum
     AppendGlyph(state, cell, out);
     shownRow[column - 1] = cell;
   }
+  if (eraseFrom < columns) AppendErase(wanted, shownRow, terminalRow, eraseFrom, state, out);
 }
 
 // ---- Scrolling ----
@@ -216,8 +311,11 @@ Scroll ChooseScroll(const RowHashes& rows, int viewRows) {
 }
 
 // Most frames change a row or two; those are told apart by a plain
-// comparison before any row is hashed.
+// comparison before any row is hashed. Where the terminal deletes and
+// inserts lines, a scroll costs a few bytes and one row put right pays.
 Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
+  bool linesMove = state.editLines && viewRows == state.terminalRows;
+  int minRows = linesMove ? 1 : kMinScrolledRows;
   uint16_t wanted[kMaxCells];
   bool changed[kMaxRows + 1];
   int changedRows = 0;
@@ -230,7 +328,7 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
     changed[row] = !std::equal(wantedRow, wantedRow + kColumns, state.shown + (row - 1) * kColumns);
     changedRows += changed[row];
   }
-  if (changedRows < kMinScrolledRows) return Scroll{};
+  if (changedRows < minRows) return Scroll{};
   RowHashes rows;
   for (int row = 1; row <= viewRows; ++row) {
     const uint16_t* wantedRow = wanted + (row - 1) * kColumns;
@@ -240,28 +338,71 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
   }
   Scroll scroll = ChooseScroll(rows, viewRows);
   // Each row index costs two bytes; a row put right saves far more.
-  if (scroll.score < kMinScrolledRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
+  if (scroll.score < minRows || scroll.score * 8 <= std::abs(scroll.shift)) return Scroll{};
+  // Moving the rows below too (blank ones, usually) lets the terminal
+  // delete or insert lines instead of setting a region, which is worth a
+  // row put wrong.
+  if (linesMove && scroll.bottom < viewRows) {
+    Scroll toBottom = scroll;
+    toBottom.bottom = viewRows;
+    toBottom.score = ScoreScroll(rows, toBottom);
+    if (toBottom.score >= scroll.score - 1) return toBottom;
+  }
+  if (scroll.bottom < viewRows && scroll.score < kMinScrolledRows) return Scroll{};
   return scroll;
 }
 
-void ShiftShownRows(const Scroll& scroll, PresenterState& state) {
+// Whether a screen row shows nothing but this blank.
+bool IsBlankRow(const uint8_t* screen, int row, uint16_t blank, const PresenterState& state) {
+  const uint8_t* cells = screen + ScreenOffset(1, row);
+  for (int c = 0; c < kColumns; ++c) {
+    if (VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible) != blank) return false;
+  }
+  return true;
+}
+
+// The rows the scroll opens show `opened`.
+void ShiftShownRows(const Scroll& scroll, PresenterState& state, uint16_t opened = kUnknownCell) {
   uint16_t moved[kMaxCells];
   std::copy(std::begin(state.shown), std::end(state.shown), moved);
   for (int row = scroll.top; row <= scroll.bottom; ++row) {
     uint16_t* target = state.shown + (row - 1) * kColumns;
     int source = SourceRow(scroll, row);
     if (source == 0) {
-      std::fill(target, target + kColumns, kUnknownCell);
+      std::fill(target, target + kColumns, opened);
     } else {
       std::copy_n(moved + (source - 1) * kColumns, kColumns, target);
     }
   }
 }
 
-// A scrolling region, then index (ESC D) at its bottom or reverse index
-// (ESC M) at its top once per row: forms every terminal we draw on knows.
-// Setting and resetting the region both send the cursor home.
-void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out) {
+// Where the rows end at the terminal's last row, deleting or inserting
+// lines at the top of them moves them (a few bytes); otherwise a scrolling
+// region, then index (ESC D) at its bottom or reverse index (ESC M) at its
+// top once per row: forms every terminal we draw on knows. Setting and
+// resetting the region both send the cursor home.
+void AppendScroll(const uint8_t* screen, const Scroll& scroll, PresenterState& state, std::string& out) {
+  int rows = std::abs(scroll.shift);
+  // The lines that come in are blank in the pen's background on many
+  // terminals; right of the screen they must stay in the default one.
+  if (state.terminalColumns > kColumns && (state.penForeground >= 0 || state.penBackground >= 0)) {
+    out.append("\x1b[0m");
+    state.penForeground = state.penBackground = -1;
+  }
+  if (state.editLines && scroll.bottom == state.terminalRows) {
+    // The lines that come in are blank in the pen's colours: in the colours
+    // of the blank they should show, they need nothing more.
+    int opened = scroll.shift > 0 ? scroll.bottom : scroll.top;
+    uint16_t blank = VisibleCell(' ', screen[ScreenOffset(kColumns, opened) + 1], state.blinkVisible);
+    bool fillsBlank = state.eraseInPen && IsBlankRow(screen, opened, blank, state);
+    if (fillsBlank) AppendPen(state, static_cast<uint8_t>(blank >> 8), out);
+    AppendCursorMove(state, scroll.top, 1, out);
+    out.append("\x1b[");
+    if (rows > 1) AppendNumber(rows, out);
+    out.push_back(scroll.shift > 0 ? 'M' : 'L');
+    ShiftShownRows(scroll, state, fillsBlank ? blank : kUnknownCell);
+    return;
+  }
   out.append("\x1b[");
   AppendNumber(scroll.top, out);
   out.push_back(';');
@@ -269,16 +410,19 @@ void AppendScroll(const Scroll& scroll, PresenterState& state, std::string& out)
   out.push_back('r');
   state.cursorRow = state.cursorColumn = 1;
   AppendCursorMove(state, scroll.shift > 0 ? scroll.bottom : scroll.top, 1, out);
-  for (int i = 0; i < std::abs(scroll.shift); ++i) out.append(scroll.shift > 0 ? "\x1b" "D" : "\x1b" "M");
+  for (int i = 0; i < rows; ++i) out.append(scroll.shift > 0 ? "\x1b" "D" : "\x1b" "M");
   out.append("\x1b[r");
   state.cursorRow = state.cursorColumn = 1;
   ShiftShownRows(scroll, state);
 }
 
+// The long notice where it fits the terminal's width, else the short one,
+// cut only where even that does not fit.
 void AppendNotice(int rows, PresenterState& state, std::string& out) {
   char text[96];
   int length = std::snprintf(text, sizeof text, " Vellumark needs a terminal of 80x%d; this one is %dx%d ",
                              rows, state.terminalColumns, state.terminalRows);
+  if (length > state.terminalColumns) length = std::snprintf(text, sizeof text, "need 80x%d", rows);
   length = std::min(length, state.terminalColumns);
   AppendCursorMove(state, state.terminalRows, 1, out);
   for (int i = 0; i < length; ++i) {
@@ -315,7 +459,7 @@ void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
     ForgetShownCells(state);
   } else if (!layout.notice && layout.columns == kColumns && layout.viewRows == rows) {
     Scroll scroll = FindScroll(screen, layout.viewRows, state);
-    if (scroll.shift != 0) AppendScroll(scroll, state, out);
+    if (scroll.shift != 0) AppendScroll(screen, scroll, state, out);
   }
   state.viewTop = layout.viewTop;
   state.shownRows = layout.viewRows;

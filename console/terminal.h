@@ -47,6 +47,9 @@ constexpr int kSyncFrameBytes = 1024;    // frames larger than this are wrapped 
 struct PresenterState {
   ColorMode colorMode = ColorMode::kIndexed;
   bool synchronizedUpdates = false;  // the terminal said it supports mode 2026
+  bool editCharacters = false;       // it inserts and deletes characters (CSI n @, CSI n P)
+  bool editLines = false;            // it inserts and deletes lines (CSI n L, CSI n M)
+  bool eraseInPen = false;           // erasing to the end of a line (CSI K) fills with the pen's background
   int terminalColumns = 80;
   int terminalRows = 25;
   bool blinkVisible = true;  // phase of the blink: characters shown, or only their background

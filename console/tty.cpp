@@ -1,11 +1,13 @@
 // The terminal backend: the user's terminal as the PC's text screen and
 // keyboard. It owns the file descriptors, the terminal modes, the signals,
 // the clock and the one restore path that every way out of the program
-// takes. What it shows and how keys are decoded is decided by the pure
-// presenter and decoder; this file only feeds them and moves the bytes.
+// takes (and every suspend). What it shows and how keys are decoded is
+// decided by the pure presenter and decoder; this file only feeds them and
+// moves the bytes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -27,17 +29,34 @@ namespace {
 
 constexpr int kInputBytes = 4096;
 constexpr int kQueuedKeys = 1024;
-constexpr int kNotATerminalStatus = 1;
+constexpr int kRefusedStatus = 1;
+// How long a way out waits for a terminal that has stopped reading before
+// it gives up on the bytes that are left and ends anyway.
+constexpr int kRestoreWaitMs = 500;
+// An orphaned process group is not stopped by SIGTTIN; it looks again this
+// often rather than spin.
+constexpr int kForegroundRetryMs = 100;
+constexpr size_t kRestoreBytesSize = 64;
 
 struct TerminalState {
   bool started;           // modes changed: there is something to restore
+  bool held;              // the terminal is in our modes now (not handed back for a suspend)
   bool drawing;           // the first frame went out: the screen is ours
   bool restored;
   bool outputBroken;      // the terminal is gone (hung up): nothing more is written
   bool linuxConsole;
   bool bellPending;
+  bool kittyPushed;       // our kitty keyboard flags are on the terminal's stack
   termios savedModes;
+  int outputFd;           // the terminal opened again without blocking; stdout when that failed
   int wakePipe[2];        // the signal handlers' way to wake poll()
+  int suspensions;        // how often the terminal was handed back for a suspend
+  int64_t exitDeadlineMs; // on the way out: writes give up at this time; -1 otherwise
+  // What puts the terminal back, ready before it is needed so that a
+  // signal handler can send it with one write.
+  char restoreBytes[kRestoreBytesSize];
+  size_t restoreLength;
+  int restoreRow;
   PresenterState presenter;
   KeyDecoder decoder;
   TerminalReport report;
@@ -53,30 +72,76 @@ struct TerminalState {
 
 TerminalState terminal;
 
-volatile sig_atomic_t interruptSignalled;
 volatile sig_atomic_t resizeSignalled;
-volatile sig_atomic_t endingSignal;
+volatile sig_atomic_t endingSignal;    // the first of SIGINT, SIGTERM, SIGHUP, SIGQUIT
+volatile sig_atomic_t stopSignal;      // SIGTSTP, SIGTTIN or SIGTTOU from outside
+volatile sig_atomic_t continueSignalled;
+
+// The signals whose default ends the program; each first puts the terminal
+// back, then ends the program by the same signal so the shell sees it.
+constexpr int kFatalSignals[] = {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                                 SIGPWR,  SIGIO,   SIGSYS,  SIGSEGV, SIGABRT,   SIGBUS,  SIGFPE,  SIGILL,
+                                 SIGTRAP};
+
+void HandleSignals(bool pipeReadable);
 
 // ---- Writing ----
 
-void WriteAll(const char* data, size_t length) {
+// Bounded, and safe inside a signal handler: a terminal that does not read
+// gets until deadlineMs, and what is left then is dropped.
+void WriteWithin(const char* data, size_t length, int64_t deadlineMs) {
   while (length > 0 && !terminal.outputBroken) {
-    ssize_t written = write(STDOUT_FILENO, data, length);
+    ssize_t written = write(terminal.outputFd, data, length);
     if (written > 0) {
       data += written;
       length -= static_cast<size_t>(written);
     } else if (written < 0 && errno == EINTR) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
-      pollfd out{STDOUT_FILENO, POLLOUT, 0};
-      poll(&out, 1, 100);
+      int64_t left = deadlineMs - MonotonicMs();
+      if (left <= 0) return;
+      pollfd out{terminal.outputFd, POLLOUT, 0};
+      poll(&out, 1, static_cast<int>(left));
     } else {
       terminal.outputBroken = true;
     }
   }
 }
 
-void WriteText(const char* text) { WriteAll(text, std::strlen(text)); }
+// A frame waits for the terminal as long as it takes, but beside the signal
+// pipe: an ending signal, Ctrl+Break or a suspend cuts it short, and the
+// next frame draws everything again.
+void WriteOut(const char* data, size_t length) {
+  if (terminal.exitDeadlineMs >= 0) return WriteWithin(data, length, terminal.exitDeadlineMs);
+  // Ctrl+Break ends the program at the next key read; until then frames
+  // are not worth waiting for (the last one draws everything).
+  if (console.breakPending) {
+    terminal.presenter.redrawAll = true;
+    return;
+  }
+  int suspensions = terminal.suspensions;
+  while (length > 0 && !terminal.outputBroken) {
+    ssize_t written = write(terminal.outputFd, data, length);
+    if (written > 0) {
+      data += written;
+      length -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN) {
+      terminal.outputBroken = true;
+      return;
+    }
+    pollfd fds[2] = {{terminal.outputFd, POLLOUT, 0}, {terminal.wakePipe[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) > 0 && (fds[1].revents & POLLIN)) {
+      HandleSignals(true);
+      if (console.breakPending || terminal.suspensions != suspensions) {
+        terminal.presenter.redrawAll = true;
+        return;
+      }
+    }
+  }
+}
 
 // ---- Signals ----
 
@@ -87,9 +152,23 @@ void WakeMainLoop() {
   errno = saved;
 }
 
-void OnInterrupt(int) { interruptSignalled = 1; WakeMainLoop(); }
 void OnResize(int) { resizeSignalled = 1; WakeMainLoop(); }
-void OnEnd(int signalNumber) { endingSignal = signalNumber; WakeMainLoop(); }
+void OnStop(int signalNumber) { stopSignal = signalNumber; WakeMainLoop(); }
+void OnContinue(int) { continueSignalled = 1; WakeMainLoop(); }
+// The first ending signal decides the exit status; later ones change nothing.
+void OnEnd(int signalNumber) {
+  if (endingSignal == 0) endingSignal = signalNumber;
+  WakeMainLoop();
+}
+
+void PutTerminalBack(int64_t deadlineMs);
+
+// Runs with the default action already back (SA_RESETHAND), so raising the
+// signal again ends the program by it.
+void OnFatalSignal(int signalNumber) {
+  if (terminal.held) PutTerminalBack(MonotonicMs() + kRestoreWaitMs);
+  raise(signalNumber);
+}
 
 void CatchSignal(int signalNumber, void (*handler)(int)) {
   struct sigaction action{};
@@ -101,36 +180,91 @@ void CatchSignal(int signalNumber, void (*handler)(int)) {
   sigaction(signalNumber, &action, nullptr);
 }
 
+void DefaultSignal(int signalNumber) {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// A stack of their own, so that a crash from a stack overflow still puts
+// the terminal back. A signal we were started with ignored ends nothing and
+// stays ignored.
+void CatchFatalSignals() {
+  static char alternateStack[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  sigaltstack(&stack, nullptr);
+  for (int signalNumber : kFatalSignals) {
+    struct sigaction inherited{};
+    if (sigaction(signalNumber, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    struct sigaction action{};
+    action.sa_handler = OnFatalSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+    sigaction(signalNumber, &action, nullptr);
+  }
+}
+
 void CatchSignals() {
   if (pipe2(terminal.wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     terminal.wakePipe[0] = terminal.wakePipe[1] = -1;
   }
-  CatchSignal(SIGINT, OnInterrupt);
+  // SIGINT is Ctrl+Break; SIGQUIT can only come from outside, with the
+  // terminal's quit character off.
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) CatchSignal(signalNumber, OnEnd);
+  for (int signalNumber : {SIGTSTP, SIGTTIN, SIGTTOU}) CatchSignal(signalNumber, OnStop);
+  CatchSignal(SIGCONT, OnContinue);
   CatchSignal(SIGWINCH, OnResize);
-  CatchSignal(SIGTERM, OnEnd);
-  CatchSignal(SIGHUP, OnEnd);
-  // With the terminal's quit character off, SIGQUIT can only come from
-  // outside; its default end would leave the terminal raw.
-  CatchSignal(SIGQUIT, OnEnd);
+  CatchFatalSignals();
 }
 
 // ---- Terminal modes and description ----
 
-[[noreturn]] void RefuseWithoutTerminal(const char* which) {
-  std::fprintf(stderr, "vellumark: standard %s is not a terminal\n", which);
-  std::exit(kNotATerminalStatus);
+[[noreturn]] void Refuse(const char* line) {
+  std::fprintf(stderr, "vellumark: %s\n", line);
+  std::exit(kRefusedStatus);
 }
 
 // Raw input: keys arrive byte by byte, unechoed, and the signal, flow-control
 // and literal-next characters arrive as the Ctrl keys they are on a PC.
-// Output processing stays as the user had it.
+// Output processing stays as the user had it, so the change need not wait
+// for output to drain.
 void EnterRawModes() {
   termios raw = terminal.savedModes;
   raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+// A job in the background must not draw. The terminal's job control stops
+// it (SIGTTIN) until the shell brings it to the foreground; a group that
+// nothing would continue is not stopped, and looks again now and then.
+void WaitForForeground() {
+  pid_t group = getpgrp();
+  for (pid_t foreground = tcgetpgrp(STDIN_FILENO); foreground >= 0 && foreground != group;
+       foreground = tcgetpgrp(STDIN_FILENO)) {
+    continueSignalled = 0;
+    DefaultSignal(SIGTTIN);
+    raise(SIGTTIN);
+    CatchSignal(SIGTTIN, OnStop);
+    if (!continueSignalled) poll(nullptr, 0, kForegroundRetryMs);
+  }
+  continueSignalled = 0;
+}
+
+// Writes to the terminal go through a file description of our own without
+// blocking, so that a frame can wait beside the signal pipe; the shell's
+// description is left as it was.
+void OpenOutput() {
+  terminal.outputFd = STDOUT_FILENO;
+  const char* name = ttyname(STDOUT_FILENO);
+  if (name == nullptr) return;
+  int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) terminal.outputFd = fd;
 }
 
 void ReadTerminalSize() {
@@ -147,19 +281,40 @@ void ReadTerminalSize() {
 
 bool DirectColorClaimed() {
   const char* colorTerm = std::getenv("COLORTERM");
-  if (colorTerm != nullptr && (std::strcmp(colorTerm, "truecolor") == 0 || std::strcmp(colorTerm, "24bit") == 0)) {
+  if (colorTerm != nullptr && (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0)) {
     return true;
   }
   return DescriptionFlag("RGB") || DescriptionFlag("Tc") || DescriptionNumber("RGB") > 0 ||
          DescriptionString("RGB") != nullptr;
 }
 
+// The presenter sends xterm's forms of the line and character editing
+// capabilities: only where the description names those very forms, or
+// names none and the terminal calls itself an xterm.
+bool Offers(const char* capName, const char* xtermForm, bool xtermLike) {
+  const char* form = DescriptionString(capName);
+  return form != nullptr ? std::strcmp(form, xtermForm) == 0 : xtermLike;
+}
+
+void ReadEditingAbilities(bool xtermLike) {
+  PresenterState& presenter = terminal.presenter;
+  presenter.editCharacters = Offers("ich", "\x1b[%p1%d@", xtermLike) && Offers("dch", "\x1b[%p1%dP", xtermLike);
+  presenter.editLines = Offers("il", "\x1b[%p1%dL", xtermLike) && Offers("dl", "\x1b[%p1%dM", xtermLike);
+  presenter.eraseInPen = DescriptionFlag("bce") && Offers("el", "\x1b[K", xtermLike);
+}
+
 // Without a description the terminal is taken for a plain xterm: its
-// 8 colours and its key forms, which the decoder always knows.
+// 8 colours and its key forms, which the decoder always knows. A terminal
+// described as unable to place its cursor cannot show the screen at all.
 void DescribeTerminal() {
   const char* name = std::getenv("TERM");
   terminal.linuxConsole = name != nullptr && std::strncmp(name, "linux", 5) == 0;
-  if (!LoadTerminalDescription(name, STDOUT_FILENO)) LoadTerminalDescription("xterm", STDOUT_FILENO);
+  terminal.decoder.linuxConsole = terminal.linuxConsole;
+  if (LoadTerminalDescription(name, STDOUT_FILENO)) {
+    if (DescriptionString("cup") == nullptr) Refuse("this terminal cannot move its cursor (TERM names no cup)");
+  } else {
+    LoadTerminalDescription("xterm", STDOUT_FILENO);
+  }
   ColorMode mode = ColorMode::kAnsi;
   if (DirectColorClaimed()) {
     mode = ColorMode::kDirect;
@@ -167,9 +322,99 @@ void DescribeTerminal() {
     mode = ColorMode::kIndexed;
   }
   terminal.presenter.colorMode = mode;
+  ReadEditingAbilities(name == nullptr || std::strncmp(name, "xterm", 5) == 0);
+  AddDescriptionKeys(terminal.decoder, DescriptionString);
+}
+
+void ReadSavedModes() {
+  tcgetattr(STDIN_FILENO, &terminal.savedModes);
   cc_t erase = terminal.savedModes.c_cc[VERASE];
   if (erase != _POSIX_VDISABLE) terminal.decoder.eraseByte = erase;
-  AddDescriptionKeys(terminal.decoder, DescriptionString);
+}
+
+// ---- Taking and giving back the terminal ----
+
+// Kept up to date whenever what it undoes changes: the pen, our kitty
+// keyboard flags, the cursor below the last screen, the cursor's shape and
+// xterm's Alt setting (neither sent to the Linux console), the cursor shown.
+void PrepareRestoreBytes() {
+  int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
+  int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s\x1b[?25h",
+                             terminal.kittyPushed ? "\x1b[<u" : "", lastRow,
+                             terminal.linuxConsole ? "" : "\x1b[0 q\x1b[?1036r");
+  terminal.restoreLength = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(kRestoreBytesSize) - 1));
+  terminal.restoreRow = lastRow;
+}
+
+// The terminal as the program found it, in a form safe inside a signal
+// handler. Flushing drops keys typed ahead and late answers, which the
+// shell would otherwise take as typed text.
+void PutTerminalBack(int64_t deadlineMs) {
+  terminal.held = false;
+  if (terminal.drawing) WriteWithin(terminal.restoreBytes, terminal.restoreLength, deadlineMs);
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+}
+
+// Alt sends ESC and the key (xterm's default sends Alt+A as an accented
+// letter), the old setting saved for the exit; the PC's blinking underline
+// cursor; the kitty keyboard flags, once the terminal said it has them.
+// The Linux console gets none of it: it would print what it does not
+// understand.
+std::string DrawingSetup() {
+  if (terminal.linuxConsole) return "\x1b[?25h";
+  std::string setup = "\x1b[?1036s\x1b[?1036h\x1b[3 q\x1b[?25h";
+  if (terminal.kittyPushed) setup += "\x1b[>1u";
+  return setup;
+}
+
+// Sent with the first frame, not at start-up: a start that fails before
+// anything is drawn leaves the terminal untouched. Then the questions about
+// abilities: synchronised updates, kitty's keyboard flags, and the colours
+// where the description promised few.
+void BeginDrawing() {
+  terminal.drawing = true;
+  terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
+  std::string setup = DrawingSetup();
+  if (!terminal.linuxConsole) {
+    setup += "\x1b[?2026$p\x1b[?u";
+    if (terminal.presenter.colorMode == ColorMode::kAnsi) {
+      setup += "\x1bP+q636f6c6f7273;524742\x1b\\";  // XTGETTCAP colors;RGB
+    }
+  }
+  PrepareRestoreBytes();
+  WriteOut(setup.data(), setup.size());
+}
+
+// After a suspend, or a stop from outside that we could not see coming:
+// the terminal is ours again and may show anything, so all of it is drawn
+// again. Modes read again only where we had put them back ourselves (the
+// shell may have changed them meanwhile); after a stop from outside the
+// terminal is still in ours.
+void TakeTerminalAgain(bool readModesAgain) {
+  WaitForForeground();
+  if (readModesAgain) ReadSavedModes();
+  EnterRawModes();
+  terminal.held = true;
+  ReadTerminalSize();
+  if (!terminal.drawing) return;
+  std::string setup = DrawingSetup();
+  WriteOut(setup.data(), setup.size());
+}
+
+// Put back exactly as at exit, stopped by the same signal (SIGSTOP where
+// the process group is one that signal does not stop), and taken again
+// once continued.
+void Suspend(int signalNumber) {
+  PutTerminalBack(MonotonicMs() + kRestoreWaitMs);
+  terminal.suspensions++;
+  continueSignalled = 0;
+  DefaultSignal(signalNumber);
+  raise(signalNumber);
+  if (!continueSignalled) raise(SIGSTOP);
+  CatchSignal(signalNumber, OnStop);
+  TakeTerminalAgain(true);
+  continueSignalled = 0;
 }
 
 // The terminal's answers change only how the screen is drawn; the next
@@ -188,26 +433,6 @@ void ApplyTerminalReport() {
   }
 }
 
-// Sent with the first frame, not at start-up: a start that fails before
-// anything is drawn leaves the terminal untouched. The Linux console gets
-// none of it: it would print what it does not understand.
-void BeginDrawing() {
-  terminal.drawing = true;
-  terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
-  if (terminal.linuxConsole) {
-    WriteText("\x1b[?25h");
-    return;
-  }
-  // Alt sends ESC and the key (xterm's default sends Alt+A as an accented
-  // letter); the old setting is saved for the exit. Then the PC's blinking
-  // underline cursor, and the two questions about abilities.
-  std::string setup = "\x1b[?1036s\x1b[?1036h\x1b[3 q\x1b[?25h\x1b[?2026$p";
-  if (terminal.presenter.colorMode == ColorMode::kAnsi) {
-    setup += "\x1bP+q636f6c6f7273;524742\x1b\\";  // XTGETTCAP colors;RGB
-  }
-  WriteAll(setup.data(), setup.size());
-}
-
 // ---- Presenting ----
 
 void PresentScreen() {
@@ -215,10 +440,17 @@ void PresentScreen() {
   PresenterState& presenter = terminal.presenter;
   presenter.blinkVisible = BlinkShown(terminal.blink, MonotonicMs());
   terminal.output.clear();
+  if (terminal.report.kittyKeyboard >= 0 && !terminal.kittyPushed && !terminal.linuxConsole) {
+    // Disambiguated keys: Esc at once, and the keys whose legacy forms collide.
+    terminal.output += "\x1b[>1u";
+    terminal.kittyPushed = true;
+    PrepareRestoreBytes();
+  }
   if (terminal.bellPending) terminal.output.push_back('\a');
   terminal.bellPending = false;
   PresentFrame(TextScreen, console.displayRows, console.cursorX, console.cursorY, presenter, terminal.output);
-  WriteAll(terminal.output.data(), terminal.output.size());
+  if (std::min(presenter.shownRows, presenter.terminalRows) != terminal.restoreRow) PrepareRestoreBytes();
+  WriteOut(terminal.output.data(), terminal.output.size());
 }
 
 // The next moment the picture changes by itself: the blink's next phase.
@@ -266,15 +498,22 @@ void DecodeInput() {
 }
 
 // The flags tell what came; the pipe only wakes poll(), so it is emptied
-// only when poll() saw it readable, which spares a read per key.
+// only when poll() saw it readable, which spares a read per key. SIGINT is
+// Ctrl+Break, which ends the program at the next key read.
 void HandleSignals(bool pipeReadable) {
   char drained[64];
   while (pipeReadable && read(terminal.wakePipe[0], drained, sizeof drained) > 0) {
   }
-  if (endingSignal != 0) EndOnSignal(endingSignal);
-  if (interruptSignalled) {
-    interruptSignalled = 0;
-    console.breakPending = true;
+  if (endingSignal == SIGINT) console.breakPending = true;
+  else if (endingSignal != 0) EndOnSignal(endingSignal);
+  if (stopSignal != 0) {
+    int signalNumber = stopSignal;
+    stopSignal = 0;
+    Suspend(signalNumber);
+  }
+  if (continueSignalled) {
+    continueSignalled = 0;
+    TakeTerminalAgain(false);
   }
   if (resizeSignalled) {
     resizeSignalled = 0;
@@ -326,36 +565,31 @@ void WaitForInput() {
 void BackendStart() {
   terminal = TerminalState{};
   terminal.escapeDeadlineMs = -1;
-  if (!isatty(STDIN_FILENO)) RefuseWithoutTerminal("input");
-  if (!isatty(STDOUT_FILENO)) RefuseWithoutTerminal("output");
-  tcgetattr(STDIN_FILENO, &terminal.savedModes);
+  terminal.exitDeadlineMs = -1;
+  terminal.outputFd = STDOUT_FILENO;
+  if (!isatty(STDIN_FILENO)) Refuse("standard input is not a terminal");
+  if (!isatty(STDOUT_FILENO)) Refuse("standard output is not a terminal");
   DescribeTerminal();
   CatchSignals();
+  WaitForForeground();
+  ReadSavedModes();
+  OpenOutput();
   EnterRawModes();
   terminal.started = true;
+  terminal.held = true;
   std::atexit(BackendRestore);
   ReadTerminalSize();
 }
 
 // Every way out comes here: the quit keys, Ctrl+Break, fatal errors, SIGTERM,
 // SIGHUP and SIGQUIT. The last screen is left in view, the cursor below it.
+// However the terminal behaves, this ends within a bounded time.
 void BackendRestore() {
   if (!terminal.started || terminal.restored) return;
   terminal.restored = true;
-  if (terminal.drawing) {
-    PresentScreen();
-    std::string reset = "\x1b[0m";
-    char move[24];
-    int lastRow = std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows);
-    std::snprintf(move, sizeof move, "\x1b[%dH\r\n", std::max(lastRow, 1));
-    reset += move;
-    if (!terminal.linuxConsole) reset += "\x1b[0 q\x1b[?1036r";
-    reset += "\x1b[?25h";
-    WriteAll(reset.data(), reset.size());
-  }
-  // Flushing drops keys typed ahead and late answers, which the shell would
-  // otherwise take as typed text.
-  tcsetattr(STDIN_FILENO, TCSAFLUSH, &terminal.savedModes);
+  terminal.exitDeadlineMs = MonotonicMs() + kRestoreWaitMs;
+  if (terminal.drawing && terminal.held) PresentScreen();
+  if (terminal.held) PutTerminalBack(terminal.exitDeadlineMs);
 }
 
 bool BackendKeystrokeWaiting() {

@@ -6,6 +6,7 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,7 +75,7 @@ struct Emulator {
   void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
 
   VTermScreenCell Cell(int row, int column) {  // from 1
-    VTermScreenCell cell;
+    VTermScreenCell cell{};  // an erased cell's characters after the first are left as they are
     vterm_screen_get_cell(screen, VTermPos{row - 1, column - 1}, &cell);
     return cell;
   }
@@ -352,3 +353,225 @@ TEST(PresenterTest, OnlyLargeFramesAreWrappedInASynchronisedUpdate) {
 }
 
 }  // namespace
+
+// ---- Lines shifted by the terminal ----
+
+// What an xterm-256color terminal offers: insert and delete character and
+// line, and erasing in the pen's background.
+PresenterState NewEditingPresenter() {
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  state.editCharacters = true;
+  state.editLines = true;
+  state.eraseInPen = true;
+  return state;
+}
+
+// A row of text in colour runs, the rest of it blank.
+void PutTextRow(uint8_t* screen, int row, int length, std::mt19937& random) {
+  for (int column = 1; column <= 80; ++column) {
+    bool text = column <= length;
+    screen[ScreenOffset(column, row)] = text ? static_cast<uint8_t>('!' + random() % 90) : ' ';
+    screen[ScreenOffset(column, row) + 1] = text ? static_cast<uint8_t>(1 + column / 7 % 15) : 7;
+  }
+}
+
+// The row's cells from `column` on moved right by `count` (new cells in the
+// gap) or left (blanks come in at the end), as insert mode does.
+void ShiftCells(uint8_t* screen, int row, int column, int count, std::mt19937& random) {
+  uint8_t* cells = screen + ScreenOffset(1, row);
+  uint8_t moved[160];
+  std::memcpy(moved, cells, 160);
+  uint8_t typingColor = static_cast<uint8_t>(random() % 128);  // one colour, as typed
+  for (int c = column; c <= 80; ++c) {
+    int source = c - count;
+    bool opened = count > 0 ? c < column + count : source > 80;
+    uint8_t* cell = cells + (c - 1) * 2;
+    if (opened) {
+      cell[0] = count > 0 ? static_cast<uint8_t>('a' + random() % 26) : ' ';
+      cell[1] = count > 0 ? typingColor : 7;
+    } else {
+      std::memcpy(cell, moved + (source - 1) * 2, 2);
+    }
+  }
+}
+
+struct ShiftCase {
+  const char* name;
+  int column;
+  int count;   // > 0 inserted cells, < 0 deleted
+  const char* form;  // the editing sequence expected in the bytes
+};
+
+const ShiftCase kShiftCases[] = {
+    {"InsertOneMidLine", 20, 1, "\x1b[@"},
+    {"InsertOneAtTheStart", 1, 1, "\x1b[@"},
+    {"InsertATab", 12, 8, "\x1b[8@"},
+    {"BackspaceMidLine", 30, -1, "\x1b[P"},
+    {"DelAtTheStart", 1, -1, "\x1b[P"},
+    {"DeleteThree", 5, -3, "\x1b[3P"},
+};
+
+void PrintTo(const ShiftCase& test, std::ostream* os) { *os << test.name; }
+
+class PresenterShiftTest : public ::testing::TestWithParam<ShiftCase> {};
+
+// One shift in a line of 60 text cells: the terminal shifts it, the bytes
+// cost about what an overwrite does, and the emulator shows the screen.
+TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
+  const ShiftCase& test = GetParam();
+  Emulator emulator(25, 80);
+  PresenterState state = NewEditingPresenter();
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::mt19937 random(11);
+  for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, 60, random);
+  std::string out;
+  PresentFrame(screen, 25, test.column, 10, state, out);
+  emulator.Feed(out);
+
+  ShiftCells(screen, 10, test.column, test.count, random);
+  screen[ScreenOffset(14, 1)] = '7';  // the status line's column changes too
+  out.clear();
+  int cursorX = test.count > 0 ? test.column + test.count : test.column;
+  PresentFrame(screen, 25, cursorX, 10, state, out);
+  emulator.Feed(out);
+  EXPECT_NE(out.find(test.form), std::string::npos) << out;
+  EXPECT_LT(out.size(), 45u + 3u * static_cast<size_t>(test.count > 0 ? test.count - 1 : 0)) << out;
+  EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
+  EXPECT_EQ(emulator.Cursor().row + 1, 10);
+  EXPECT_EQ(emulator.Cursor().col + 1, cursorX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shifts, PresenterShiftTest, ::testing::ValuesIn(kShiftCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Insert and delete character sequences (CSI n @, CSI n P) in the bytes.
+int CountCharacterShifts(const std::string& out) {
+  int shifts = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && out[end] >= '0' && out[end] <= '9') ++end;
+    shifts += end < out.size() && (out[end] == '@' || out[end] == 'P');
+  }
+  return shifts;
+}
+
+// Random shifts, left and right, of random rows, mixed with typed cells and
+// cursor moves: after every frame the emulator shows exactly the screen,
+// and nothing right of it on a wider terminal.
+TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
+  for (int columns : {80, 100}) {
+    SCOPED_TRACE(columns);
+    Emulator emulator(25, columns);
+    PresenterState state = NewEditingPresenter();
+    state.terminalColumns = columns;
+    uint8_t screen[kScreenBytes];
+    FillScreen(screen, ' ', 7);
+    std::mt19937 random(1993);
+    for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, static_cast<int>(random() % 81), random);
+    std::string out;
+    int shifts = 0;
+    for (int step = 0; step < 600; ++step) {
+      int row = static_cast<int>(random() % 25) + 1;
+      int column = static_cast<int>(random() % 80) + 1;
+      int count = static_cast<int>(random() % 8) + 1;
+      if (random() % 2) count = -count;
+      ShiftCells(screen, row, column, count, random);
+      if (random() % 3 == 0) screen[ScreenOffset(static_cast<int>(random() % 80) + 1, row)] = '#';
+      int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
+      out.clear();
+      PresentFrame(screen, 25, cursorX, cursorY, state, out);
+      shifts += CountCharacterShifts(out);
+      emulator.Feed(out);
+      ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
+      for (int c = 81; c <= columns; ++c) {
+        VTermScreenCell outside = emulator.Cell(1 + step % 25, c);
+        ASSERT_EQ(outside.chars[0], 0u) << "a cell right of the screen, step " << step;
+        ASSERT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&outside.bg)) << "a cell right of the screen, step " << step;
+      }
+      ASSERT_EQ(emulator.Cursor().row + 1, cursorY) << "step " << step;
+      ASSERT_EQ(emulator.Cursor().col + 1, cursorX) << "step " << step;
+    }
+    // A wider terminal would show what is pushed past column 80.
+    if (columns == 80) EXPECT_GT(shifts, 100) << "the terminal shifted lines";
+    else EXPECT_EQ(shifts, 0);
+  }
+}
+
+// Deleting lines at the top of the window scrolls it for a few bytes when
+// the rows reach the terminal's last row.
+TEST(PresenterShiftTest, AOneLineScrollIsALineDeletedOrInserted) {
+  for (int shift : {1, -1}) {
+    for (bool blankComesIn : {false, true}) {
+      SCOPED_TRACE(std::to_string(shift) + (blankComesIn ? ", a blank line comes in" : ", a text line comes in"));
+      Emulator emulator(25, 80);
+      PresenterState state = NewEditingPresenter();
+      uint8_t screen[kScreenBytes];
+      FillScreen(screen, ' ', 7);
+      std::mt19937 random(7);
+      uint8_t lines[30][160];
+      for (int line = 0; line < 30; ++line) {
+        PutTextRow(screen, 2, 50, random);
+        std::memcpy(lines[line], screen + ScreenOffset(1, 2), 160);
+      }
+      if (blankComesIn) {
+        PutTextRow(screen, 2, 0, random);
+        std::memcpy(lines[shift > 0 ? 26 : 1], screen + ScreenOffset(1, 2), 160);
+      }
+      auto showFrom = [&](int top) {
+        for (int row = 2; row <= 25; ++row) std::memcpy(screen + ScreenOffset(1, row), lines[top + row - 2], 160);
+      };
+      showFrom(2);
+      std::string out;
+      PresentFrame(screen, 25, 1, 25, state, out);
+      emulator.Feed(out);
+      showFrom(2 + shift);
+      out.clear();
+      PresentFrame(screen, 25, 1, shift > 0 ? 25 : 2, state, out);
+      emulator.Feed(out);
+      EXPECT_NE(out.find(shift > 0 ? "\x1b[M" : "\x1b[L"), std::string::npos) << out;
+      EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "no scrolling region";
+      EXPECT_LT(out.size(), blankComesIn ? 40u : 250u) << "the moved rows are not sent again";
+      EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
+    }
+  }
+}
+
+// ---- The too-small notice ----
+
+struct NoticeCase {
+  const char* name;
+  int columns;
+  int rows;         // the screen's: 25 or 50
+  const char* text; // what the terminal's last row starts with
+};
+
+const NoticeCase kNoticeCases[] = {
+    {"LongWhereItFits", 60, 25, " Vellumark needs a terminal of 80x25; this one is 60x20 "},
+    {"ShortWhereTheLongDoesNot", 20, 25, "need 80x25"},
+    {"ShortForFiftyRows", 20, 50, "need 80x50"},
+    {"ShortJustFitting", 10, 25, "need 80x25"},
+    {"ShortCutWhereEvenThatDoesNotFit", 6, 25, "need 8"},
+};
+
+void PrintTo(const NoticeCase& test, std::ostream* os) { *os << test.name; }
+
+class PresenterNoticeTest : public ::testing::TestWithParam<NoticeCase> {};
+
+TEST_P(PresenterNoticeTest, TheNoticeFitsTheTerminalsWidth) {
+  const NoticeCase& test = GetParam();
+  Emulator emulator(20, test.columns);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, test.columns, 20);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, '.', 7);
+  std::string out;
+  PresentFrame(screen, test.rows, 1, 2, state, out);
+  emulator.Feed(out);
+  std::string expected = test.text;
+  EXPECT_EQ(emulator.RowText(20).substr(0, expected.size()), expected);
+  EXPECT_EQ(emulator.RowText(19), std::string(static_cast<size_t>(test.columns), '.')) << "nothing wrapped";
+  EXPECT_EQ(emulator.Cursor().row + 1, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PresenterNoticeTest, ::testing::ValuesIn(kNoticeCases),
+                         [](const auto& info) { return std::string(info.param.name); });

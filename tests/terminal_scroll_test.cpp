@@ -94,43 +94,48 @@ const ScrollCase kScrollCases[] = {
     {"twenty lines on fifty rows", 50, 100, 80, true},
 };
 
+// With and without the terminal's line and character editing (which an
+// xterm-256color entry offers): either way the same screen.
 TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
   for (const ScrollCase& test : kScrollCases) {
-    SCOPED_TRACE(test.name);
-    uint8_t screen[kScreenBytes];
-    PresenterState state;
-    state.terminalRows = test.rows;
-    Emulator shown(test.rows);
-    std::string out;
-    ShowWindow(screen, test.rows, test.fromTop, 1);
-    PresentFrame(screen, test.rows, 1, 2, state, out);
-    shown.Feed(out);
-    size_t fullRedrawBytes = out.size();
+    for (bool editing : {false, true}) {
+      SCOPED_TRACE(std::string(test.name) + (editing ? ", editing" : ", plain"));
+      uint8_t screen[kScreenBytes];
+      PresenterState state;
+      state.terminalRows = test.rows;
+      state.editCharacters = state.editLines = state.eraseInPen = editing;
+      Emulator shown(test.rows);
+      std::string out;
+      ShowWindow(screen, test.rows, test.fromTop, 1);
+      PresentFrame(screen, test.rows, 1, 2, state, out);
+      shown.Feed(out);
+      size_t fullRedrawBytes = out.size();
 
-    ShowWindow(screen, test.rows, test.toTop, test.alsoChangeACell ? 2 : 1);
-    if (test.alsoChangeACell) screen[ScreenOffset(30, test.rows / 2)] = '@';
-    out.clear();
-    PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
-    shown.Feed(out);
-    // Only the lines that came into view are sent, and the status row: the
-    // rest were moved, for a few bytes.
-    size_t newLines = static_cast<size_t>(std::abs(test.toTop - test.fromTop));
-    EXPECT_LT(out.size(), fullRedrawBytes * (newLines + 1) / static_cast<size_t>(test.rows - 1) + 64);
+      ShowWindow(screen, test.rows, test.toTop, test.alsoChangeACell ? 2 : 1);
+      if (test.alsoChangeACell) screen[ScreenOffset(30, test.rows / 2)] = '@';
+      out.clear();
+      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      shown.Feed(out);
+      // Only the lines that came into view are sent, and the status row: the
+      // rest were moved, for a few bytes.
+      size_t newLines = static_cast<size_t>(std::abs(test.toTop - test.fromTop));
+      EXPECT_LT(out.size(), fullRedrawBytes * (newLines + 1) / static_cast<size_t>(test.rows - 1) + 64);
 
-    Emulator expected(test.rows);
-    PresenterState fresh;
-    fresh.terminalRows = test.rows;
-    std::string redraw;
-    PresentFrame(screen, test.rows, 31, test.rows / 2, fresh, redraw);
-    expected.Feed(redraw);
-    EXPECT_EQ(CountDifferences(shown, expected, test.rows), 0);
-    EXPECT_EQ(shown.Cursor().row, test.rows / 2 - 1);
-    EXPECT_EQ(shown.Cursor().col, 30);
+      Emulator expected(test.rows);
+      PresenterState fresh;
+      fresh.terminalRows = test.rows;
+      std::string redraw;
+      PresentFrame(screen, test.rows, 31, test.rows / 2, fresh, redraw);
+      expected.Feed(redraw);
+      EXPECT_EQ(CountDifferences(shown, expected, test.rows), 0);
+      EXPECT_EQ(shown.Cursor().row, test.rows / 2 - 1);
+      EXPECT_EQ(shown.Cursor().col, 30);
 
-    // The shadow copy moved with the rows: presenting again sends nothing.
-    out.clear();
-    PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
-    EXPECT_EQ(out, "");
+      // The shadow copy moved with the rows: presenting again sends nothing.
+      out.clear();
+      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      EXPECT_EQ(out, "");
+    }
   }
 }
 

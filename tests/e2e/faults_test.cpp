@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "pty_harness.h"
+#include "pty_fixture.h"
 
 namespace {
 
@@ -62,27 +62,11 @@ std::string Around(const std::string& out, long at) {
   return text;
 }
 
-class TerminalFaults : public ::testing::Test {
+class TerminalFaults : public ProgramOnPty {
  protected:
-  void TearDown() override { EndPtySession(session); }
-
-  void Start(const PtyOptions& options = PtyOptions{}) {
-    ASSERT_TRUE(StartOnPty(session, options));
-    ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 5000)) << ScreenText(session);
-    WaitForQuiet(session, 150, 3000);
-  }
-
-  void Restart(const PtyOptions& options = PtyOptions{}) {
-    EndPtySession(session);
-    session = PtySession{};
-    Start(options);
-  }
-
-  void ExpectEndedWith(int code) {
-    ASSERT_TRUE(WaitForExit(session, 5000)) << "still running";
-    EXPECT_EQ(KillingSignal(session), 0);
-    EXPECT_EQ(ExitCode(session), code);
-    EXPECT_EQ(CompareModes(session.modesAtStart, TerminalModes(session)), "");
+  void ExpectEndedCleanlyWith(int code) {
+    ExpectEndedWith(code);
+    ExpectModesRestored();
   }
 
   void ExpectOnlyTextAndSequences() {
@@ -103,7 +87,6 @@ class TerminalFaults : public ::testing::Test {
     ResizePty(session, 25, 80);
   }
 
-  PtySession session;
 };
 
 // Rows from..to of the screen as text.
@@ -128,7 +111,7 @@ TEST_F(TerminalFaults, ResizeStormLosesNoKeyAndEndsWithTheWholeScreen) {
   EXPECT_EQ(Rows(session, 3, 25), canvasBefore);
   EXPECT_EQ(ScreenText(session).find("needs a terminal"), std::string::npos) << ScreenText(session);
   SendToPty(session, "\x18");
-  ExpectEndedWith(0);
+  ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
 }
 
@@ -147,7 +130,7 @@ TEST_F(TerminalFaults, ResizeStormWhileTheChooserSlidesLeavesTheScreenAsItWas) {
   WaitForQuiet(session, 300, 5000);
   EXPECT_EQ(ScreenText(session), before);
   SendToPty(session, "\x18");
-  ExpectEndedWith(0);
+  ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
 }
 
@@ -170,7 +153,7 @@ TEST_F(TerminalFaults, FiftyRowsOnATwentyFiveRowTerminalAndGrowingBack) {
   WaitForQuiet(session, 200, 3000);
   EXPECT_EQ(ScreenText(session).find("needs a terminal"), std::string::npos) << ScreenText(session);
   SendToPty(session, "\x18");
-  ExpectEndedWith(0);
+  ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
 }
 
@@ -198,7 +181,7 @@ TEST_F(TerminalFaults, EndingSignalsMidSessionRestoreTheTerminal) {
       PumpPty(session, moment.settleMs);
       size_t sentBefore = session.output.size();
       SignalProgram(session, signalNumber);
-      ExpectEndedWith(128 + signalNumber);
+      ExpectEndedCleanlyWith(128 + signalNumber);
       EXPECT_NE(session.output.find("\x1b[?25h", sentBefore), std::string::npos) << "the cursor shown again";
       ExpectOnlyTextAndSequences();
     }
@@ -220,7 +203,7 @@ TEST_F(TerminalFaults, TermNamingNoDescriptionFallsBackToTheXtermForms) {
     VTermScreenCell cell = ScreenCell(session, 3, 3);
     EXPECT_FALSE(VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) << "every cell sets its colours";
     SendToPty(session, "\x1bx");
-    ExpectEndedWith(0);
+    ExpectEndedCleanlyWith(0);
     ExpectOnlyTextAndSequences();
   }
 }
@@ -297,7 +280,7 @@ TEST_F(TerminalFaults, AnsiTabOfEscapeBytesNeverReachesTheTerminal) {
   EXPECT_EQ(ScreenCell(session, 1, 32).chars[0], U'←') << "ESC, the first byte, shows as its glyph";
   EXPECT_EQ(ScreenCell(session, 1, 36).chars[0], U']');
   SendToPty(session, "\x18");
-  ExpectEndedWith(0);
+  ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
   EXPECT_EQ(session.output.find("\x1b]"), std::string::npos) << "no operating system command";
   EXPECT_EQ(session.output.find("\x1b[6n"), std::string::npos) << "no query from the file";

@@ -9,11 +9,13 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +59,8 @@ void AppendUtf8(char32_t c, std::string& out) {
 }
 
 [[noreturn]] void ExecProgram(const PtyOptions& options) {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);  // the tests end it by crash signals too
   if (options.term != nullptr) setenv("TERM", options.term, 1);
   else unsetenv("TERM");
   unsetenv("COLORTERM");
@@ -65,6 +69,56 @@ void AppendUtf8(char32_t c, std::string& out) {
   std::string program = options.program.empty() ? ProgramPath() : options.program;
   execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   _exit(127);
+}
+
+// The shell stand-in's own end mirrors the job's, so that the test reads
+// the job's status from its child.
+[[noreturn]] void EndAsJobEnded(int status) {
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  int signalNumber = WTERMSIG(status);
+  signal(signalNumber, SIG_DFL);
+  kill(getpid(), signalNumber);
+  _exit(128 + signalNumber);
+}
+
+// The session leader of the terminal, as a shell with job control is: the
+// program runs as a job in a process group of its own, in the foreground
+// or not, and the test's orders ('f' fg, 'b' the terminal back to the
+// shell) come through a pipe.
+[[noreturn]] void RunShellStandIn(const PtyOptions& options, int commands, int reportPid) {
+  int go[2];
+  if (pipe(go) != 0) _exit(126);
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    close(go[1]);
+    char ready;
+    if (read(go[0], &ready, 1) != 1) _exit(126);
+    close(go[0]);
+    close(commands);
+    close(reportPid);
+    ExecProgram(options);
+  }
+  signal(SIGTTOU, SIG_IGN);  // taking the terminal back from the background
+  setpgid(job, job);
+  if (!options.startInBackground) tcsetpgrp(STDIN_FILENO, job);
+  [[maybe_unused]] ssize_t ignored = write(reportPid, &job, sizeof job);
+  ignored = write(go[1], "g", 1);
+  close(go[1]);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WNOHANG) == job) EndAsJobEnded(status);
+    pollfd fd{commands, POLLIN, 0};
+    char command = 0;
+    if (poll(&fd, 1, 20) > 0 && read(commands, &command, 1) == 1) {
+      if (command == 'f') {
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+      } else if (command == 'b') {
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+      }
+    }
+  }
 }
 
 void ReapIfEnded(PtySession& session, bool block) {
@@ -95,6 +149,8 @@ bool StartOnPty(PtySession& session, const PtyOptions& options) {
   vterm_output_set_callback(session.vt, AnswerProgram, &session);
   session.screen = vterm_obtain_screen(session.vt);
   vterm_screen_reset(session.screen, 1);
+  int commands[2] = {-1, -1}, reportPid[2] = {-1, -1};
+  if (options.jobControl && (pipe2(commands, O_CLOEXEC) != 0 || pipe2(reportPid, O_CLOEXEC) != 0)) return false;
   session.pid = fork();
   if (session.pid < 0) return false;
   if (session.pid == 0) {
@@ -103,7 +159,19 @@ bool StartOnPty(PtySession& session, const PtyOptions& options) {
     dup2(session.slave, STDIN_FILENO);
     dup2(session.slave, STDOUT_FILENO);
     dup2(session.slave, STDERR_FILENO);
+    if (options.jobControl) RunShellStandIn(options, commands[0], reportPid[1]);
     ExecProgram(options);
+  }
+  session.programPid = session.pid;
+  if (options.jobControl) {
+    close(commands[0]);
+    close(reportPid[1]);
+    session.shellCommands = commands[1];
+    pid_t job = -1;
+    bool reported = read(reportPid[0], &job, sizeof job) == sizeof job;
+    close(reportPid[0]);
+    if (!reported) return false;
+    session.programPid = job;
   }
   return true;
 }
@@ -112,16 +180,25 @@ void SendToPty(PtySession& session, std::string_view bytes) {
   AnswerProgram(bytes.data(), bytes.size(), &session);
 }
 
+long ReadPty(PtySession& session) {
+  if (session.master < 0) return -1;
+  pollfd fd{session.master, POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0) return 0;
+  if (!(fd.revents & POLLIN)) return -1;
+  char buffer[65536];
+  ssize_t got = read(session.master, buffer, sizeof buffer);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  if (got <= 0) return -1;
+  session.output.append(buffer, static_cast<size_t>(got));
+  vterm_input_write(session.vt, buffer, static_cast<size_t>(got));
+  return got;
+}
+
 bool PumpPty(PtySession& session, int timeoutMs) {
   if (session.master < 0) return false;
   pollfd fd{session.master, POLLIN, 0};
   if (poll(&fd, 1, timeoutMs) <= 0 || !(fd.revents & POLLIN)) return false;
-  char buffer[8192];
-  ssize_t got = read(session.master, buffer, sizeof buffer);
-  if (got <= 0) return false;
-  session.output.append(buffer, static_cast<size_t>(got));
-  vterm_input_write(session.vt, buffer, static_cast<size_t>(got));
-  return true;
+  return ReadPty(session) > 0;
 }
 
 bool WaitForScreenText(PtySession& session, std::string_view text, int timeoutMs) {
@@ -182,7 +259,55 @@ void ResizePty(PtySession& session, int rows, int columns) {
 }
 
 void SignalProgram(PtySession& session, int signalNumber) {
-  if (session.pid > 0 && !session.ended) kill(session.pid, signalNumber);
+  if (session.programPid > 0 && !session.ended) kill(session.programPid, signalNumber);
+}
+
+char ProgramState(const PtySession& session) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", session.programPid);
+  FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return '?';
+  char stat[512] = {};
+  size_t length = std::fread(stat, 1, sizeof stat - 1, file);
+  std::fclose(file);
+  const char* afterName = std::strrchr(stat, ')');
+  return afterName != nullptr && afterName + 2 < stat + length ? afterName[2] : '?';
+}
+
+bool WaitForStop(PtySession& session, int timeoutMs) {
+  int64_t deadline = NowMs() + timeoutMs;
+  while (ProgramState(session) != 'T') {
+    if (NowMs() >= deadline) return false;
+    PumpPty(session, 10);
+  }
+  while (PumpPty(session, 20)) {  // what it wrote before it stopped
+  }
+  return true;
+}
+
+void BringJobToForeground(PtySession& session) {
+  [[maybe_unused]] ssize_t ignored = write(session.shellCommands, "f", 1);
+}
+
+void TakeTerminalFromJob(PtySession& session) {
+  [[maybe_unused]] ssize_t ignored = write(session.shellCommands, "b", 1);
+  usleep(50000);  // the stand-in looks at its orders every 20 ms
+}
+
+void StopTerminalOutput(PtySession& session, bool stopped) {
+  tcflow(session.slave, stopped ? TCOOFF : TCOON);
+}
+
+std::string UnreadInput(PtySession& session) {
+  std::string unread;
+  pollfd fd{session.slave, POLLIN, 0};
+  char buffer[256];
+  while (session.slave >= 0 && poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+    ssize_t got = read(session.slave, buffer, sizeof buffer);
+    if (got <= 0) break;
+    unread.append(buffer, static_cast<size_t>(got));
+  }
+  return unread;
 }
 
 void HangUpPty(PtySession& session) {
@@ -192,13 +317,14 @@ void HangUpPty(PtySession& session) {
   session.master = -1;
 }
 
-bool WaitForExit(PtySession& session, int timeoutMs) {
+bool WaitForExit(PtySession& session, int timeoutMs, bool readOutput) {
   int64_t deadline = NowMs() + timeoutMs;
   while (true) {
-    PumpPty(session, 10);
+    if (readOutput) PumpPty(session, 10);
+    else usleep(5000);
     ReapIfEnded(session, false);
     if (session.ended) {
-      while (PumpPty(session, 20)) {
+      while (readOutput && PumpPty(session, 20)) {
       }
       return true;
     }
@@ -233,6 +359,9 @@ std::string CompareModes(const termios& before, const termios& after) {
 }
 
 void EndPtySession(PtySession& session) {
+  if (session.programPid > 0 && session.programPid != session.pid && !session.ended) kill(session.programPid, SIGKILL);
+  if (session.shellCommands >= 0) close(session.shellCommands);
+  session.shellCommands = -1;
   if (session.pid > 0 && !session.ended) {
     kill(session.pid, SIGKILL);
     ReapIfEnded(session, true);

@@ -19,10 +19,16 @@ struct PtyOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
   std::string workingDirectory;          // empty: the caller's
   std::string program;                   // empty: the built vellumark
+  // The program as a job of a shell: its own process group, with a stand-in
+  // for the shell as the session leader that hands the terminal over.
+  bool jobControl = false;
+  bool startInBackground = false;  // with jobControl: the job starts without the terminal
 };
 
 struct PtySession {
-  pid_t pid = -1;
+  pid_t pid = -1;            // what the test waits for: the program, or the shell stand-in
+  pid_t programPid = -1;     // what signals go to
+  int shellCommands = -1;    // with job control: the stand-in's orders
   int master = -1;
   int slave = -1;            // held open so the modes can be read after the program ends
   VTerm* vt = nullptr;
@@ -43,6 +49,9 @@ bool StartOnPty(PtySession& session, const PtyOptions& options);
 void SendToPty(PtySession& session, std::string_view bytes);
 // Reads what the program wrote for up to timeoutMs; true when anything came.
 bool PumpPty(PtySession& session, int timeoutMs);
+// Reads once what is there, without waiting: the bytes read, 0 when none
+// were there, -1 when the terminal is gone.
+long ReadPty(PtySession& session);
 // Reads until the screen shows text (anywhere), or the time is up.
 bool WaitForScreenText(PtySession& session, std::string_view text, int timeoutMs);
 // Reads until nothing has come for quietMs, or timeoutMs passed.
@@ -59,8 +68,9 @@ void SignalProgram(PtySession& session, int signalNumber);
 // Closes the terminal's master side: the program's terminal hangs up.
 void HangUpPty(PtySession& session);
 
-// Waits for the program to end, reading its output meanwhile.
-bool WaitForExit(PtySession& session, int timeoutMs);
+// Waits for the program to end, reading its output meanwhile (or not: a
+// terminal that has stopped reading).
+bool WaitForExit(PtySession& session, int timeoutMs, bool readOutput = true);
 // The exit code, or -1 when the program was killed by a signal.
 int ExitCode(const PtySession& session);
 int KillingSignal(const PtySession& session);  // 0 when it exited
@@ -68,6 +78,21 @@ int KillingSignal(const PtySession& session);  // 0 when it exited
 termios TerminalModes(const PtySession& session);
 // The differences between two sets of modes, "" when the same.
 std::string CompareModes(const termios& before, const termios& after);
+
+// The program's state letter from /proc (S sleeping, R running, T stopped).
+char ProgramState(const PtySession& session);
+// Reads the output until the program is stopped and all it wrote before
+// is read, or the time is up.
+bool WaitForStop(PtySession& session, int timeoutMs);
+// With job control: the shell stand-in gives the terminal to the job and
+// continues it (fg), or takes the terminal back for itself.
+void BringJobToForeground(PtySession& session);
+void TakeTerminalFromJob(PtySession& session);
+// The terminal stops taking the program's output (as flow control or a
+// paused link does), and takes it again.
+void StopTerminalOutput(PtySession& session, bool stopped);
+// What was typed and is left unread on the terminal for whoever reads it next.
+std::string UnreadInput(PtySession& session);
 
 // Ends the program if it still runs and frees the terminal.
 void EndPtySession(PtySession& session);

@@ -5,35 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "pty_harness.h"
+#include "pty_fixture.h"
 
 namespace {
 
-class TerminalEndToEnd : public ::testing::Test {
+class TerminalEndToEnd : public ProgramOnPty {
  protected:
-  void TearDown() override { EndPtySession(session); }
-
-  // Started and settled: the intro is up and nothing more is coming.
-  void Start(const PtyOptions& options = PtyOptions{}) {
-    ASSERT_TRUE(StartOnPty(session, options));
-    ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 5000)) << ScreenText(session);
-    WaitForQuiet(session, 150, 3000);
-  }
-
-  void ExpectEndedWith(int code) {
-    ASSERT_TRUE(WaitForExit(session, 5000)) << "still running";
-    EXPECT_EQ(KillingSignal(session), 0);
-    EXPECT_EQ(ExitCode(session), code);
-  }
-
   void ExpectModesRestoredAndScreenKept() {
-    EXPECT_EQ(CompareModes(session.modesAtStart, TerminalModes(session)), "");
+    ExpectModesRestored();
     EXPECT_NE(ScreenText(session).find("Vellumark"), std::string::npos) << "the last screen stays visible";
   }
-
-  PtySession session;
 };
 
 TEST_F(TerminalEndToEnd, StartUpShowsTheIntroInPcColoursWithTheCursorInTheWindow) {
@@ -157,6 +143,31 @@ TEST_F(TerminalEndToEnd, WithoutTermTheXtermFormsStillWork) {
   ExpectModesRestoredAndScreenKept();
 }
 
+// COLORTERM names direct colour in any case; the exact VGA values are sent.
+TEST_F(TerminalEndToEnd, ColortermInAnyCaseGivesTheExactVgaColours) {
+  const struct {
+    const char* value;
+    bool direct;
+  } values[] = {{"truecolor", true}, {"TRUECOLOR", true}, {"TrueColor", true}, {"24BIT", true}, {"yes", false}};
+  for (const auto& value : values) {
+    SCOPED_TRACE(value.value);
+    PtyOptions options;
+    options.environment.push_back(std::string("COLORTERM=") + value.value);
+    Start(options);
+    VTermScreenCell cell = ScreenCell(session, 3, 1);
+    EXPECT_EQ(VTERM_COLOR_IS_RGB(&cell.fg), value.direct);
+    if (value.direct) {
+      EXPECT_EQ(cell.fg.rgb.red, 0xAA);  // light grey
+      EXPECT_EQ(cell.fg.rgb.green, 0xAA);
+      EXPECT_EQ(cell.fg.rgb.blue, 0xAA);
+    }
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+    EndPtySession(session);
+    session = PtySession{};
+  }
+}
+
 // TERM=xterm promises 8 colours; the terminal's answer to the question
 // about its colours upgrades the screen, and the answer is never typed.
 TEST_F(TerminalEndToEnd, AnAnswerOfMoreColoursRedrawsTheScreenInThem) {
@@ -204,6 +215,39 @@ TEST(TerminalRefusal, StandardInputThatIsNotATerminalIsRefusedWithOneLine) {
   ASSERT_FALSE(error.empty());
   EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
   EXPECT_NE(error.find("not a terminal"), std::string::npos) << error;
+}
+
+// A terminal that cannot place its cursor cannot show the screen: refused
+// with one line and exit code 1, before a single escape sequence or mode
+// change. TERM=dumb, and a description of our own that lacks cup.
+TEST_F(TerminalEndToEnd, ATerminalThatCannotMoveItsCursorIsRefused) {
+  char directory[] = "/tmp/vellumark-terminfo-XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  std::string source = std::string(directory) + "/nocup.src";
+  std::ofstream(source) << "vellumark-nocup|a terminal without cursor addressing,\n"
+                           "\tam, cols#80, lines#25, colors#256, bel=^G, clear=\\E[H\\E[2J, cr=\\r,\n";
+  std::string compile = "tic -o " + std::string(directory) + " " + source + " 2>/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic";
+  const struct {
+    const char* term;
+    std::string terminfo;
+  } terminals[] = {{"dumb", ""}, {"vellumark-nocup", directory}};
+  for (const auto& terminal : terminals) {
+    SCOPED_TRACE(terminal.term);
+    PtyOptions options;
+    options.term = terminal.term;
+    if (!terminal.terminfo.empty()) options.environment.push_back("TERMINFO=" + terminal.terminfo);
+    ASSERT_TRUE(StartOnPty(session, options));
+    ExpectEndedWith(1);
+    EXPECT_EQ(session.output.find('\x1b'), std::string::npos) << session.output;
+    ASSERT_FALSE(session.output.empty());
+    EXPECT_EQ(session.output.find('\n'), session.output.size() - 1) << "one line: " << session.output;
+    EXPECT_NE(session.output.find("cursor"), std::string::npos) << session.output;
+    ExpectModesRestored();
+    EndPtySession(session);
+    session = PtySession{};
+  }
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace

@@ -1,0 +1,341 @@
+// What the README promises at every way out, and around every stop: the
+// terminal's modes, its cursor shape and xterm's Alt setting put back, keys
+// typed after the end left for nobody, the program stopped and continued by
+// job control as a shell expects, and an end within a bounded time when the
+// terminal has stopped reading.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pty_fixture.h"
+
+namespace {
+
+constexpr char kCursorShapeBack[] = "\x1b[0 q";
+constexpr char kAltSettingBack[] = "\x1b[?1036r";
+
+int64_t NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// ---- Every way out ----
+
+struct WayOut {
+  const char* name;
+  const char* keys;   // sent, or nullptr
+  int signalNumber;   // sent when there are no keys
+  int exitCode;       // -1: ends by the signal itself
+};
+
+const WayOut kWaysOut[] = {
+    {"CtrlX", "\x18", 0, 0},
+    {"AltX", "\x1bx", 0, 0},
+    {"CtrlC", "\x03", 0, 255},
+    {"Sigint", nullptr, SIGINT, 255},
+    {"Sigterm", nullptr, SIGTERM, 143},
+    {"Sighup", nullptr, SIGHUP, 129},
+    {"Sigquit", nullptr, SIGQUIT, 131},
+    // Signals whose default ends the program: it still ends by them.
+    {"Sigpipe", nullptr, SIGPIPE, -1},
+    {"Sigusr1", nullptr, SIGUSR1, -1},
+    {"Sigusr2", nullptr, SIGUSR2, -1},
+    {"Sigalrm", nullptr, SIGALRM, -1},
+    {"Sigvtalrm", nullptr, SIGVTALRM, -1},
+    {"Sigprof", nullptr, SIGPROF, -1},
+    {"Sigxcpu", nullptr, SIGXCPU, -1},
+    {"Sigxfsz", nullptr, SIGXFSZ, -1},
+    {"Sigpwr", nullptr, SIGPWR, -1},
+    {"Sigio", nullptr, SIGIO, -1},
+    {"Sigsys", nullptr, SIGSYS, -1},
+    // The crash signals.
+    {"Sigsegv", nullptr, SIGSEGV, -1},
+    {"Sigabrt", nullptr, SIGABRT, -1},
+    {"Sigbus", nullptr, SIGBUS, -1},
+    {"Sigfpe", nullptr, SIGFPE, -1},
+    {"Sigill", nullptr, SIGILL, -1},
+    {"Sigtrap", nullptr, SIGTRAP, -1},
+};
+
+struct WayOutCase {
+  WayOut way;
+  const char* term;
+};
+
+void PrintTo(const WayOutCase& test, std::ostream* os) { *os << test.way.name << " on " << test.term; }
+
+class EveryWayOut : public ProgramOnPty, public ::testing::WithParamInterface<WayOutCase> {};
+
+// After the quit key or the signal: the modes as they were, and the bytes
+// that put the cursor shape and the Alt setting back, where they apply.
+TEST_P(EveryWayOut, PutsTheTerminalBack) {
+  const WayOut& way = GetParam().way;
+  bool linux = std::string(GetParam().term) == "linux";
+  PtyOptions options;
+  options.term = GetParam().term;
+  Start(options);
+  size_t sentBefore = session.output.size();
+  if (way.keys != nullptr) SendToPty(session, way.keys);
+  else SignalProgram(session, way.signalNumber);
+  ASSERT_TRUE(WaitForExit(session, 5000)) << "still running";
+  if (way.exitCode >= 0) {
+    EXPECT_EQ(KillingSignal(session), 0);
+    EXPECT_EQ(ExitCode(session), way.exitCode);
+  } else {
+    EXPECT_EQ(KillingSignal(session), way.signalNumber) << "ended by the same signal, for the shell to see";
+  }
+  ExpectModesRestored();
+  std::string after = session.output.substr(sentBefore);
+  EXPECT_EQ(after.find(kCursorShapeBack) != std::string::npos, !linux) << "cursor shape";
+  EXPECT_EQ(after.find(kAltSettingBack) != std::string::npos, !linux) << "Alt setting";
+  EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << "the cursor shown";
+  EXPECT_NE(ScreenText(session).find("Vellumark"), std::string::npos) << "the last screen stays visible";
+}
+
+std::vector<WayOutCase> WaysOutOnTerminals() {
+  std::vector<WayOutCase> cases;
+  for (const char* term : {"xterm-256color", "linux"}) {
+    for (const WayOut& way : kWaysOut) cases.push_back({way, term});
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EveryWayOut, ::testing::ValuesIn(WaysOutOnTerminals()),
+                         [](const auto& info) {
+                           std::string term = info.param.term;
+                           return std::string(info.param.way.name) + (term == "linux" ? "_Linux" : "_Xterm");
+                         });
+
+using TerminalRestore = ProgramOnPty;
+
+// Typed while the program was on its way out (here: while the terminal had
+// stopped taking its last bytes): those keys are dropped, not left for the
+// shell to run.
+TEST_F(TerminalRestore, KeysTypedAfterTheQuitKeyAreNotLeftForTheShell) {
+  Start();
+  StopTerminalOutput(session, true);
+  SendToPty(session, "\x18");
+  usleep(50 * 1000);  // read by now, and the program waits to write its last bytes
+  SendToPty(session, "rm -rf typed-ahead\r");
+  usleep(100 * 1000);
+  StopTerminalOutput(session, false);
+  ExpectEndedWith(0);
+  ExpectModesRestored();
+  EXPECT_EQ(UnreadInput(session), "");
+}
+
+// kitty reports Caps Lock (64) and Num Lock (128) among its modifiers; they
+// change no key.
+TEST_F(TerminalRestore, KittysLockBitsAreNoModifiers) {
+  Start();
+  SendToPty(session, "\x1b[97;65u\x1b[98;129u\x1b[99;193u");
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_EQ(RowText(session, 2).substr(0, 3), "abc") << ScreenText(session);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+// ---- kitty's keyboard flags ----
+
+constexpr char kKittyQuestion[] = "\x1b[?u";
+constexpr char kKittyPush[] = "\x1b[>1u";
+constexpr char kKittyPop[] = "\x1b[<u";
+
+// Asked at start (not on the Linux console); without an answer nothing is
+// pushed, so nothing is popped.
+TEST_F(TerminalRestore, KittysKeyboardFlagsAreAskedForAndLeftAloneWithoutAnAnswer) {
+  for (const char* term : {"xterm-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    PtyOptions options;
+    options.term = term;
+    Restart(options);
+    EXPECT_EQ(session.output.find(kKittyQuestion) != std::string::npos, std::string(term) != "linux");
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+    EXPECT_EQ(session.output.find(kKittyPush), std::string::npos);
+    EXPECT_EQ(session.output.find(kKittyPop), std::string::npos);
+  }
+}
+
+// The terminal answers: flag 1 is pushed, popped around a suspend and
+// pushed again, and popped on the way out. Disabled until the key decoder
+// reads kitty's answer (CSI ? flags u) into TerminalReport::kittyKeyboard.
+TEST_F(TerminalRestore, DISABLED_KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
+  PtyOptions options;
+  options.jobControl = true;
+  Start(options);
+  SendToPty(session, "\x1b[?0u");
+  WaitForQuiet(session, 150, 3000);
+  size_t pushed = session.output.find(kKittyPush);
+  ASSERT_NE(pushed, std::string::npos) << "pushed on the answer";
+  EXPECT_EQ(session.output.find(kKittyPop), std::string::npos);
+  SendToPty(session, "\x1b[27u");  // Esc, as kitty sends it now: a key of its own
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_FALSE(WaitForExit(session, 50)) << "still running";
+
+  size_t beforeStop = session.output.size();
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  EXPECT_NE(session.output.find(kKittyPop, beforeStop), std::string::npos) << "popped for the shell";
+  size_t beforeContinue = session.output.size();
+  TakeTerminalFromJob(session);
+  BringJobToForeground(session);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_NE(session.output.find(kKittyPush, beforeContinue), std::string::npos) << "pushed again";
+
+  size_t beforeQuit = session.output.size();
+  SendToPty(session, "\x1b[120;5u");  // Ctrl+X in kitty's form
+  ExpectEndedWith(0);
+  EXPECT_NE(session.output.find(kKittyPop, beforeQuit), std::string::npos) << "popped at the end";
+  ExpectModesRestored();
+}
+
+// ---- Job control ----
+
+struct StopCase {
+  const char* name;
+  int signalNumber;
+  bool jobControl;  // false: the program leads its own session, where these signals do not stop it by themselves
+};
+
+const StopCase kStopCases[] = {
+    {"Sigtstp", SIGTSTP, true},
+    {"Sigttin", SIGTTIN, true},
+    {"Sigttou", SIGTTOU, true},
+    {"SigtstpAsSessionLeader", SIGTSTP, false},
+};
+
+void PrintTo(const StopCase& test, std::ostream* os) { *os << test.name; }
+
+class StoppedFromOutside : public ProgramOnPty, public ::testing::WithParamInterface<StopCase> {};
+
+// Stopped: the terminal as at exit, for the shell. Continued in the
+// foreground: our modes again and the whole screen drawn again over
+// whatever the shell left on it.
+TEST_P(StoppedFromOutside, HandsTheTerminalBackAndRedrawsWhenContinued) {
+  PtyOptions options;
+  options.jobControl = GetParam().jobControl;
+  Start(options);
+  std::string screen = ScreenText(session);
+  size_t sentBefore = session.output.size();
+  SignalProgram(session, GetParam().signalNumber);
+  ASSERT_TRUE(WaitForStop(session, 3000)) << "state " << ProgramState(session);
+  std::string whileStopped = session.output.substr(sentBefore);
+  EXPECT_NE(whileStopped.find(kCursorShapeBack), std::string::npos);
+  EXPECT_NE(whileStopped.find(kAltSettingBack), std::string::npos);
+  EXPECT_NE(whileStopped.find("\x1b[?25h"), std::string::npos);
+  ExpectModesRestored();
+
+  // The shell's own lines over the drawing.
+  const char shellLines[] = "\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped  vellumark\r\n$ ";
+  vterm_input_write(session.vt, shellLines, sizeof shellLines - 1);
+  sentBefore = session.output.size();
+  if (GetParam().jobControl) {
+    TakeTerminalFromJob(session);
+    BringJobToForeground(session);
+  } else {
+    SignalProgram(session, SIGCONT);
+  }
+  ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000)) << ScreenText(session);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_EQ(ScreenText(session), screen);
+  EXPECT_NE(session.output.find("\x1b[?1036h", sentBefore), std::string::npos) << "Alt as ESC again";
+  termios running = TerminalModes(session);
+  EXPECT_EQ(running.c_lflag & (ECHO | ICANON | ISIG), 0u);
+
+  // And it still works: typed text shows, Ctrl-X ends it.
+  SendToPty(session, "Q");
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_EQ(RowText(session, 2)[0], 'Q') << ScreenText(session);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  ExpectModesRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedFromOutside, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using JobControl = ProgramOnPty;
+
+// Ctrl+Z is the PC's Ctrl+Z: a key, never a stop.
+TEST_F(JobControl, CtrlZIsAKey) {
+  PtyOptions options;
+  options.jobControl = true;
+  Start(options);
+  SendToPty(session, "\x1a");
+  WaitForQuiet(session, 200, 2000);
+  EXPECT_NE(ProgramState(session), 'T');
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
+// Started in the background, the program waits, stopped (not spinning),
+// until the shell gives it the terminal; only then does it draw.
+TEST_F(JobControl, StartedInTheBackgroundItWaitsForTheForegroundWithoutDrawing) {
+  PtyOptions options;
+  options.jobControl = true;
+  options.startInBackground = true;
+  ASSERT_TRUE(StartOnPty(session, options));
+  ASSERT_TRUE(WaitForStop(session, 3000)) << "state " << ProgramState(session);
+  PumpPty(session, 200);
+  EXPECT_EQ(session.output, "") << "nothing drawn from the background";
+  EXPECT_EQ(ProgramState(session), 'T');
+  BringJobToForeground(session);
+  ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000)) << ScreenText(session);
+  termios running = TerminalModes(session);
+  EXPECT_EQ(running.c_lflag & (ECHO | ICANON), 0u);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  ExpectModesRestored();
+}
+
+// ---- A terminal that stopped reading ----
+
+struct BlockedEnd {
+  const char* name;
+  int first;
+  int second;
+  int exitCode;  // that of the first
+};
+
+const BlockedEnd kBlockedEnds[] = {
+    {"SigtermThenSighup", SIGTERM, SIGHUP, 143},
+    {"SighupThenSigterm", SIGHUP, SIGTERM, 129},
+    {"SigquitThenSigterm", SIGQUIT, SIGTERM, 131},
+    {"SigintThenSigterm", SIGINT, SIGTERM, 255},
+};
+
+void PrintTo(const BlockedEnd& test, std::ostream* os) { *os << test.name; }
+
+class BlockedTerminal : public ProgramOnPty, public ::testing::WithParamInterface<BlockedEnd> {};
+
+// The chooser slides in while the terminal takes nothing: the program
+// waits in the middle of a write. Two ending signals: it ends within a
+// bounded time, with the status of the first, its modes put back.
+TEST_P(BlockedTerminal, EndsInBoundedTimeWithTheFirstSignalsStatus) {
+  Start();
+  StopTerminalOutput(session, true);
+  SendToPty(session, "\x1b" "a");
+  usleep(200 * 1000);
+  SignalProgram(session, GetParam().first);
+  usleep(50 * 1000);
+  SignalProgram(session, GetParam().second);
+  int64_t signalledMs = NowMs();
+  ASSERT_TRUE(WaitForExit(session, 3000, false)) << "still running, state " << ProgramState(session);
+  EXPECT_LT(NowMs() - signalledMs, 2000);
+  EXPECT_EQ(KillingSignal(session), 0);
+  EXPECT_EQ(ExitCode(session), GetParam().exitCode);
+  StopTerminalOutput(session, false);
+  ExpectModesRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, BlockedTerminal, ::testing::ValuesIn(kBlockedEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
