@@ -134,20 +134,21 @@ env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
   sh "$work/inside.sh" "$work" "$program" >"$work/kitty-commands" 2>"$work/kitty.log" &
 kittyPid=$!
 
-started() { kitty_logged screen_push_key_encoding_flags || ! kitty_running || [ -e "$work/exit-status" ]; }
-wait_until $kStartSeconds started
-if ! kitty_logged screen_push_key_encoding_flags; then
-  if [ -e "$work/exit-status" ]; then
-    echo "FAILED: the editor ended at start with status $(cat "$work/exit-status")"
-    exit 1
-  fi
-  if ! kitty_logged screen_report_key_encoding_flags; then
-    kitty_running || skip "kitty could not start: $(grep -v '^\s*$' "$work/kitty.log" | tail -n 5)"
-    skip "kitty showed nothing of the editor within $kStartSeconds s: $(tail -n 5 "$work/kitty.log")"
-  fi
-  echo "FAILED: kitty was asked for its keyboard flags, but the editor never pushed its own"
+# The program asks with its first frame and pushes once kitty answers.
+asked() { kitty_logged screen_report_key_encoding_flags || ! kitty_running || [ -e "$work/exit-status" ]; }
+wait_until $kStartSeconds asked
+if [ -e "$work/exit-status" ]; then
+  echo "FAILED: the editor ended at start with status $(cat "$work/exit-status")"
   exit 1
 fi
+if ! kitty_logged screen_report_key_encoding_flags; then
+  kitty_running || skip "kitty could not start: $(grep -v '^\s*$' "$work/kitty.log" | tail -n 5)"
+  skip "kitty showed nothing of the editor within $kStartSeconds s: $(tail -n 5 "$work/kitty.log")"
+fi
+# Without a push the keys are still tried: what they give then shows what
+# the protocol changes.
+wait_until 3 kitty_logged screen_push_key_encoding_flags ||
+  fail "kitty was asked for its keyboard flags and answered, but the editor never pushed its own"
 
 window=$(timeout 10 xdotool search --sync --class vellumark-kitty-test | head -n 1)
 [ -n "$window" ] || skip "kitty's window did not appear on the X server"
