@@ -61,11 +61,22 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Only what this script started, by its own ids.
+# Only what this script started, by its own ids; kitty closes its windows
+# on SIGTERM, and is killed if it has not after a few seconds.
+stop() {
+  [ -n "$1" ] || return 0
+  kill "$1" 2>/dev/null || return 0
+  local i
+  for ((i = 0; i < 30; i++)); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null
+}
+
 clean_up() {
-  [ -n "$kittyPid" ] && kill "$kittyPid" 2>/dev/null
-  [ -n "$xPid" ] && kill "$xPid" 2>/dev/null
-  wait 2>/dev/null
+  stop "$kittyPid"
+  stop "$xPid"
   rm -rf "$work"
 }
 
@@ -91,6 +102,7 @@ program=$(realpath "$program")
 
 work=$(mktemp -d)
 trap clean_up EXIT
+trap 'exit 1' TERM INT HUP
 mkdir -p "$work/scratch" "$work/home" "$work/config" "$work/run"
 chmod 700 "$work/run"
 
@@ -154,7 +166,7 @@ window=$(timeout 10 xdotool search --sync --class vellumark-kitty-test | head -n
 [ -n "$window" ] || skip "kitty's window did not appear on the X server"
 timeout 5 xdotool windowfocus --sync "$window" || skip "kitty's window could not be given the focus"
 
-screen() { kitty @ --to "unix:$work/kitty.sock" get-text 2>/dev/null; }
+screen() { timeout 5 kitty @ --to "unix:$work/kitty.sock" get-text 2>/dev/null; }
 screen_row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 row_is() { [ "$(screen_row "$1")" = "$2" ]; }
 press() { xdotool key --delay 20 "$@"; }
