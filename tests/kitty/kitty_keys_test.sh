@@ -45,9 +45,20 @@ readonly kKeypadKeys=(
 # (127) types the glyph of 127 where without it kitty sends Backspace's BS.
 readonly kTypedKeys=(a Escape b ctrl+Return c ctrl+minus d ctrl+BackSpace)
 readonly kTypedRow="abcd⌂"
+# With Caps Lock and Num Lock on, which kitty adds to every modifier it
+# reports: the keypad types its digits and signs, and the keys above keep
+# their codes (Ctrl-X, which ends the test, among them).
+readonly kLockedTypedKeys=(KP_1 KP_5 KP_Decimal KP_Divide KP_Multiply KP_Subtract KP_Add KP_0
+                           ctrl+Return a Escape b ctrl+BackSpace)
+readonly kLockedTypedRow="15./*-+0AB⌂"
+readonly kLockedKeys=(
+  ctrl+Tab 148  alt+Escape 1  alt+Return 28  alt+Up 152  ctrl+Up 141
+  shift+F11 135  alt+minus 130  alt+KP_Enter 166  ctrl+KP_Divide 149
+)
 
 program=${1:?usage: kitty_keys_test.sh path/to/vellumark}
 failures=0
+batchLabel=""
 xPid=""
 kittyPid=""
 
@@ -106,12 +117,28 @@ trap 'exit 1' TERM INT HUP
 mkdir -p "$work/scratch" "$work/home" "$work/config" "$work/run"
 chmod 700 "$work/run"
 
-# A display number the server picks itself, so that parallel runs and other
-# servers on this machine never meet.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/x.log" &
-xPid=$!
-wait_until 10 file_has "$work/display" || skip "Xvfb did not start: $(tail -n 3 "$work/x.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+# A display number of its own, far above those people and other tests
+# usually take; the server says on fd 3 once it is ready.
+start_x_server() {
+  local attempt display
+  for attempt in 1 2 3 4 5; do
+    display=$((RANDOM % 900 + 100))
+    [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+    : >"$work/display"
+    Xvfb ":$display" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/x.log" &
+    xPid=$!
+    server_up() { file_has "$work/display" || ! kill -0 "$xPid" 2>/dev/null; }
+    wait_until 10 server_up
+    if file_has "$work/display"; then
+      export DISPLAY=":$display"
+      return 0
+    fi
+    stop "$xPid"
+    xPid=""
+  done
+  return 1
+}
+start_x_server || skip "Xvfb did not start: $(tail -n 3 "$work/x.log")"
 
 # What runs inside kitty: the editor, its exit status, then what a shell
 # sees after it: kitty's keyboard flags by its own answer to CSI ? u, and
@@ -171,24 +198,24 @@ screen_row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 row_is() { [ "$(screen_row "$1")" = "$2" ]; }
 press() { xdotool key --delay 20 "$@"; }
 
-# run_batch FIRST-ROW KEY CODE...: on a cleared canvas, each key and Enter,
-# then a "z" that shows when the editor has read them all.
+# run_batch FIRST-ROW KEY CODE...: each key and Enter, then a "." that
+# shows when the editor has read them all.
 run_batch() {
   local row=$1
   shift
   local keys=("$@") sequence=() i
   for ((i = 0; i < ${#keys[@]}; i += 2)); do sequence+=("${keys[i]}" Return); done
-  press "${sequence[@]}" z
+  press "${sequence[@]}" period
   local sentinel=$((row + ${#keys[@]} / 2))
-  wait_until $kKeysSeconds row_is $sentinel z || fail "the editor did not take every key within $kKeysSeconds s"
+  wait_until $kKeysSeconds row_is $sentinel . || fail "the editor did not take every key within $kKeysSeconds s"
   local shown
   mapfile -t shown < <(screen | sed 's/[[:space:]]*$//')
   for ((i = 0; i < ${#keys[@]}; i += 2)); do
     local seen=${shown[row - 1 + i / 2]}
     if [ "$seen" = "${keys[i + 1]}" ]; then
-      echo "${keys[i]}: ${keys[i + 1]}"
+      echo "$batchLabel${keys[i]}: ${keys[i + 1]}"
     else
-      fail "${keys[i]}: expected ${keys[i + 1]} echoed on row $((row + i / 2)), saw '$seen'"
+      fail "$batchLabel${keys[i]}: expected ${keys[i + 1]} echoed on row $((row + i / 2)), saw '$seen'"
     fi
   done
 }
@@ -197,19 +224,32 @@ run_batch() {
 # column 1.
 clear_canvas() { press alt+c Prior Prior Home; }
 
+# check_row ROW EXPECTED KEY...: what the keys typed on that row.
+check_row() {
+  local row=$1 expected=$2
+  shift 2
+  local typed
+  typed=$(screen_row "$row")
+  if [ "$typed" = "$expected" ]; then
+    echo "$batchLabel$*: $typed"
+  else
+    fail "$batchLabel$*: expected '$expected' on row $row, saw '$typed'"
+  fi
+}
+
 clear_canvas
 press "${kTypedKeys[@]}" Return
 run_batch 3 "${kCollidingKeys[@]}"
-typed=$(screen_row 2)
-if [ "$typed" = "$kTypedRow" ]; then
-  echo "${kTypedKeys[*]}: $typed"
-else
-  fail "${kTypedKeys[*]}: expected '$kTypedRow' on row 2, saw '$typed'"
-fi
+check_row 2 "$kTypedRow" "${kTypedKeys[@]}"
 clear_canvas
 run_batch 2 "${kAltKeys[@]}"
 clear_canvas
 run_batch 2 "${kKeypadKeys[@]}"
+clear_canvas
+batchLabel="locks on, "
+press Num_Lock Caps_Lock "${kLockedTypedKeys[@]}" Return
+run_batch 3 "${kLockedKeys[@]}"
+check_row 2 "$kLockedTypedRow" "${kLockedTypedKeys[@]}"
 
 press ctrl+x
 if ! wait_until $kExitSeconds file_has "$work/exit-status"; then
