@@ -6,10 +6,14 @@
 # their own PC codes, and that the protocol is given back at exit, so that
 # the shell afterwards gets legacy keys again.
 #
+# Two sessions: "keys" tries the PC keyboard's keys and ends with Ctrl-X;
+# "suspend" stops the program from outside, continues it, tries keys again
+# and ends with Ctrl+C.
+#
 # Exits 77 (skipped) with the reason where kitty, the X server or xdotool is
 # missing or cannot start here; every wait is bounded.
 #
-# usage: kitty_keys_test.sh path/to/vellumark
+# usage: kitty_keys_test.sh path/to/vellumark [keys|suspend]
 
 set -u
 readonly kSkipped=77
@@ -56,7 +60,8 @@ readonly kLockedKeys=(
   shift+F11 135  alt+minus 130  alt+KP_Enter 166  ctrl+KP_Divide 149
 )
 
-program=${1:?usage: kitty_keys_test.sh path/to/vellumark}
+program=${1:?usage: kitty_keys_test.sh path/to/vellumark [keys|suspend]}
+session=${2:-keys}
 failures=0
 batchLabel=""
 xPid=""
@@ -140,13 +145,13 @@ start_x_server() {
 }
 start_x_server || skip "Xvfb did not start: $(tail -n 3 "$work/x.log")"
 
-# What runs inside kitty: the editor, its exit status, then what a shell
-# sees after it: kitty's keyboard flags by its own answer to CSI ? u, and
+# What runs inside kitty: the editor (its process id kept for the signals),
+# its exit status, then what a shell sees after it: kitty's keyboard flags by its own answer to CSI ? u, and
 # one typed line.
 cat >"$work/inside.sh" <<'EOF'
 work=$1
 cd "$work/scratch" || exit 1
-"$2"
+sh -c 'echo $$ >"$1/program-pid"; exec "$2"' inside "$work" "$2"
 echo $? >"$work/exit-status"
 modes=$(stty -g)
 stty raw -echo min 0 time 20
@@ -237,43 +242,89 @@ check_row() {
   fi
 }
 
-clear_canvas
-press "${kTypedKeys[@]}" Return
-run_batch 3 "${kCollidingKeys[@]}"
-check_row 2 "$kTypedRow" "${kTypedKeys[@]}"
-clear_canvas
-run_batch 2 "${kAltKeys[@]}"
-clear_canvas
-run_batch 2 "${kKeypadKeys[@]}"
-clear_canvas
-batchLabel="locks on, "
-press Num_Lock Caps_Lock "${kLockedTypedKeys[@]}" Return
-run_batch 3 "${kLockedKeys[@]}"
-check_row 2 "$kLockedTypedRow" "${kLockedTypedKeys[@]}"
+flag_commands() { grep -c "screen_${1}_key_encoding_flags" "$work/kitty-commands"; }
+program_state() { awk '{print $3}' "/proc/$(cat "$work/program-pid")/stat" 2>/dev/null; }
+program_stopped() { [ "$(program_state)" = T ]; }
+pushed_again() { [ "$(flag_commands push)" = 2 ]; }
 
-press ctrl+x
-if ! wait_until $kExitSeconds file_has "$work/exit-status"; then
-  fail "the editor did not end on Ctrl+X"
-  exit 1
-fi
-status=$(cat "$work/exit-status")
-[ "$status" = 0 ] || fail "the editor ended with status $status, expected 0"
+# end_with KEY STATUS: the editor ends on that key with that status.
+end_with() {
+  press "$1"
+  if ! wait_until $kExitSeconds file_has "$work/exit-status"; then
+    fail "the editor did not end on $1"
+    exit 1
+  fi
+  status=$(cat "$work/exit-status")
+  [ "$status" = "$2" ] || fail "the editor ended on $1 with status $status, expected $2"
+}
 
-# kitty's own record: flags pushed once and popped once, the pop last.
-pushes=$(grep -c screen_push_key_encoding_flags "$work/kitty-commands")
-pops=$(grep -c screen_pop_key_encoding_flags "$work/kitty-commands")
-last=$(grep -E 'screen_(push|pop)_key_encoding_flags' "$work/kitty-commands" | tail -n 1)
-[ "$pushes" = 1 ] && [ "$pops" = 1 ] && [[ $last == screen_pop_* ]] ||
-  fail "keyboard flags pushed $pushes times and popped $pops times, the last: '$last'"
+# check_given_back PUSHES: kitty's own record holds that many pushes and as
+# many pops, the pop last; kitty's flags are 0 again and the shell gets a
+# lone ESC for Esc.
+check_given_back() {
+  local pushes pops last
+  pushes=$(flag_commands push)
+  pops=$(flag_commands pop)
+  last=$(grep -E 'screen_(push|pop)_key_encoding_flags' "$work/kitty-commands" | tail -n 1)
+  [ "$pushes" = "$1" ] && [ "$pops" = "$1" ] && [[ $last == screen_pop_* ]] ||
+    fail "keyboard flags pushed $pushes times and popped $pops times (expected $1 each), the last: '$last'"
+  wait_until $kExitSeconds test -e "$work/shell-ready" || fail "the shell after the editor did not get going"
+  flags=$(od -An -c "$work/flags-after" 2>/dev/null | tr -s ' ')
+  [ "$flags" = " 033 [ ? 0 u" ] || fail "kitty's keyboard flags after exit: '$flags', expected 033 [ ? 0 u"
+  press Escape Return
+  wait_until $kExitSeconds test -e "$work/finished" || fail "the shell after the editor did not read a line"
+  after=$(od -An -c "$work/typed-after" 2>/dev/null | tr -s ' ')
+  [ "$after" = " 033 \n" ] || fail "Esc typed to the shell after exit gave '$after', expected 033 \\n"
+  echo "after exit: status $status, flags pushed $pushes and popped $pops times," \
+       "kitty's flags '$flags', Esc to the shell '$after'"
+}
 
-wait_until $kExitSeconds test -e "$work/shell-ready" || fail "the shell after the editor did not get going"
-flags=$(od -An -c "$work/flags-after" 2>/dev/null | tr -s ' ')
-[ "$flags" = " 033 [ ? 0 u" ] || fail "kitty's keyboard flags after exit: '$flags', expected 033 [ ? 0 u"
-press Escape Return
-wait_until $kExitSeconds test -e "$work/finished" || fail "the shell after the editor did not read a line"
-after=$(od -An -c "$work/typed-after" 2>/dev/null | tr -s ' ')
-[ "$after" = " 033 \n" ] || fail "Esc typed to the shell after exit gave '$after', expected 033 \\n"
-echo "after exit: status $status, kitty's flags '$flags', Esc to the shell '$after'"
+try_keys() {
+  clear_canvas
+  press "${kTypedKeys[@]}" Return
+  run_batch 3 "${kCollidingKeys[@]}"
+  check_row 2 "$kTypedRow" "${kTypedKeys[@]}"
+  clear_canvas
+  run_batch 2 "${kAltKeys[@]}"
+  clear_canvas
+  run_batch 2 "${kKeypadKeys[@]}"
+  clear_canvas
+  batchLabel="locks on, "
+  press Num_Lock Caps_Lock "${kLockedTypedKeys[@]}" Return
+  run_batch 3 "${kLockedKeys[@]}"
+  check_row 2 "$kLockedTypedRow" "${kLockedTypedKeys[@]}"
+  end_with ctrl+x 0
+  check_given_back 1
+}
+
+# Stopped from outside, the program gives kitty's flags back before it
+# stops and pushes them again once continued; the keys work as before, and
+# Ctrl+C, kitty's CSI form of it, is Ctrl+Break.
+try_suspend() {
+  clear_canvas
+  batchLabel="before the stop, "
+  run_batch 2 ctrl+Tab 148
+  kill -TSTP "$(cat "$work/program-pid")"
+  wait_until $kExitSeconds program_stopped || fail "the editor did not stop on SIGTSTP"
+  [ "$(flag_commands push)" = 1 ] && [ "$(flag_commands pop)" = 1 ] ||
+    fail "stopped, the editor left kitty's flags pushed $(flag_commands push) and popped $(flag_commands pop) times"
+  kill -CONT "$(cat "$work/program-pid")"
+  wait_until $kExitSeconds pushed_again || fail "continued, the editor did not push its keyboard flags again"
+  # The "." that ended the batch is taken back, and the keys typed over it.
+  batchLabel="after the stop, "
+  press BackSpace "${kTypedKeys[@]}" Return
+  run_batch 4 "${kCollidingKeys[@]:0:8}"
+  check_row 3 "$kTypedRow" "${kTypedKeys[@]}"
+  end_with ctrl+c 255
+  check_row 8 ".^C" ctrl+c
+  check_given_back 2
+}
+
+case $session in
+  keys) try_keys ;;
+  suspend) try_suspend ;;
+  *) echo "FAILED: no session '$session'"; exit 1 ;;
+esac
 
 [ $failures = 0 ] || exit 1
 echo "PASSED"
