@@ -126,7 +126,7 @@ chmod 700 "$work/run"
 # usually take; the server says on fd 3 once it is ready.
 start_x_server() {
   local attempt display
-  for attempt in 1 2 3 4 5; do
+  for ((attempt = 0; attempt < 5; attempt++)); do
     display=$((RANDOM % 900 + 100))
     [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
     : >"$work/display"
@@ -146,8 +146,8 @@ start_x_server() {
 start_x_server || skip "Xvfb did not start: $(tail -n 3 "$work/x.log")"
 
 # What runs inside kitty: the editor (its process id kept for the signals),
-# its exit status, then what a shell sees after it: kitty's keyboard flags by its own answer to CSI ? u, and
-# one typed line.
+# its exit status, then what a shell sees after it: kitty's keyboard flags
+# by its own answer to CSI ? u, and one typed line.
 cat >"$work/inside.sh" <<'EOF'
 work=$1
 cd "$work/scratch" || exit 1
@@ -266,8 +266,9 @@ check_given_back() {
   pushes=$(flag_commands push)
   pops=$(flag_commands pop)
   last=$(grep -E 'screen_(push|pop)_key_encoding_flags' "$work/kitty-commands" | tail -n 1)
-  [ "$pushes" = "$1" ] && [ "$pops" = "$1" ] && [[ $last == screen_pop_* ]] ||
+  if [ "$pushes" != "$1" ] || [ "$pops" != "$1" ] || [[ $last != screen_pop_* ]]; then
     fail "keyboard flags pushed $pushes times and popped $pops times (expected $1 each), the last: '$last'"
+  fi
   wait_until $kExitSeconds test -e "$work/shell-ready" || fail "the shell after the editor did not get going"
   flags=$(od -An -c "$work/flags-after" 2>/dev/null | tr -s ' ')
   [ "$flags" = " 033 [ ? 0 u" ] || fail "kitty's keyboard flags after exit: '$flags', expected 033 [ ? 0 u"
@@ -306,8 +307,9 @@ try_suspend() {
   run_batch 2 ctrl+Tab 148
   kill -TSTP "$(cat "$work/program-pid")"
   wait_until $kExitSeconds program_stopped || fail "the editor did not stop on SIGTSTP"
-  [ "$(flag_commands push)" = 1 ] && [ "$(flag_commands pop)" = 1 ] ||
+  if [ "$(flag_commands push)" != 1 ] || [ "$(flag_commands pop)" != 1 ]; then
     fail "stopped, the editor left kitty's flags pushed $(flag_commands push) and popped $(flag_commands pop) times"
+  fi
   kill -CONT "$(cat "$work/program-pid")"
   wait_until $kExitSeconds pushed_again || fail "continued, the editor did not push its keyboard flags again"
   # The "." that ended the batch is taken back, and the keys typed over it.
