@@ -1,56 +1,101 @@
-# The two commands of the README: `make run` and `make test`.
-BUILD      := build
-ASAN_BUILD := build-asan
-FUZZ_BUILD := build-fuzz
+# The commands of the README. `make` builds the program, `make run` starts
+# it, `make test` is the whole gate (CI runs it); each installs the Debian
+# packages it needs first, and only those.
+BUILD       := build
+ASAN_BUILD  := build-asan
+FUZZ_BUILD  := build-fuzz
+BENCH_BUILD := build-bench
 FUZZ_SECONDS      ?= 20
 LONG_FUZZ_SECONDS ?= 600
-JOBS       := $(shell nproc 2>/dev/null || echo 2)
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX      ?= /usr/local
+DESTDIR     ?=
 
-.PHONY: run test build deps bench fuzz fuzz-build fuzz-run clean
+# Output to read on an 80-column terminal: no make directory lines, CMake's
+# configure steps only when they warn, and a line per target built rather
+# than one per file.
+MAKEFLAGS   += --no-print-directory
+CONFIGURE   := cmake -S . --log-level=WARNING -DCMAKE_RULE_MESSAGES=OFF
+# The test trees: the tests and benchmarks on, warnings fail the build.
+TEST_TREE   := -DVELLUMARK_TESTS=ON -DVELLUMARK_WERROR=ON
 
-deps:
-	@bash tools/install-deps.sh
+.DEFAULT_GOAL := build
+.PHONY: build run test install deb bench fuzz fuzz-build fuzz-run clean
 
-build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS)
+# The program and its manual page; nothing of the tests.
+build:
+	@bash tools/install-deps.sh run
+	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target programs
 
-run: build
-	./$(BUILD)/vellumark
+# The program alone, then the program. Ctrl+C (Ctrl+Break) ends it with
+# exit code 255 by design, so make takes that as an ordinary end rather than
+# reporting "Error 255"; a fatal error still fails.
+run:
+	@bash tools/install-deps.sh run
+	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellumark
+	@status=0; ./$(BUILD)/vellumark || status=$$?; \
+	  [ $$status -eq 0 ] || [ $$status -eq 255 ] || exit $$status
 
 # Every test twice: an optimised build, and one under AddressSanitizer and
-# UndefinedBehaviorSanitizer so that an access past the canvas fails.
-test: build
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_SANITIZE=ON >/dev/null
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-run SECONDS=$(FUZZ_SECONDS)
+# UndefinedBehaviorSanitizer so that an access past the canvas fails; then
+# the fuzz targets side by side (FUZZ_SECONDS=0 skips them).
+test:
+	@bash tools/install-deps.sh test window web
+	@echo "building: $(BUILD)/, optimised, with the tests"
+	@$(CONFIGURE) -B $(BUILD) $(TEST_TREE) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@echo "building: $(ASAN_BUILD)/, under ASan and UBSan, with the tests"
+	@$(CONFIGURE) -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVELLUMARK_SANITIZE=ON $(TEST_TREE) >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) bash tools/run-tests.sh $(BUILD) "optimised build"
+	@JOBS=$(JOBS) bash tools/run-tests.sh $(ASAN_BUILD) "under ASan and UBSan"
+	@$(MAKE) fuzz-run SECONDS=$(FUZZ_SECONDS)
 
-fuzz-build: deps
-	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMARK_FUZZ=ON >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+# The program, its manual page and the README under PREFIX, below DESTDIR
+# when it is set.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-fuzz-run: fuzz-build
-	FUZZ_BUILD=$(FUZZ_BUILD) bash tools/run-fuzz.sh $(SECONDS)
+# A Debian package of the same files under /usr, in build/packages.
+deb: build
+	@bash tools/install-deps.sh deb
+	@cd $(BUILD) && log=$$(cpack -G DEB 2>&1) || { echo "$$log"; exit 1; }
+	@ls $(BUILD)/packages/*.deb
+
+fuzz-build:
+	@bash tools/install-deps.sh test
+	@CXX=clang++ $(CONFIGURE) -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLUMARK_FUZZ=ON \
+	  -DVELLUMARK_WERROR=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+fuzz-run:
+ifeq ($(SECONDS),0)
+	@echo "fuzzing skipped (FUZZ_SECONDS=0)"
+else
+	@$(MAKE) fuzz-build
+	@FUZZ_BUILD=$(FUZZ_BUILD) bash tools/run-fuzz.sh $(SECONDS)
+endif
 
 # The fuzz targets for longer, ten minutes each by default.
 fuzz:
-	$(MAKE) --no-print-directory fuzz-run SECONDS=$(LONG_FUZZ_SECONDS)
+	@$(MAKE) fuzz-run SECONDS=$(LONG_FUZZ_SECONDS)
 
 # The figures of the README: the micro-benchmarks briefly, then the program
 # on a pseudo-terminal, checked against the budgets. A Release tree of its
 # own, so that the timings are of optimised code.
-BENCH_BUILD := build-bench
 BENCH_MIN_TIME ?= 0.05
-bench: deps
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro e2e
-	./$(BENCH_BUILD)/bench/micro --benchmark_min_time=$(BENCH_MIN_TIME)
-	./$(BENCH_BUILD)/bench/e2e --check
+bench:
+	@bash tools/install-deps.sh test
+	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro e2e
+	@./$(BENCH_BUILD)/bench/micro --benchmark_min_time=$(BENCH_MIN_TIME)
+	@./$(BENCH_BUILD)/bench/e2e --check
 
+# Every tree the targets above make: build/ and each build-*/.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) build-*/
 
 # ---- The browser (README: Browser) ----
 # `make web` builds the page with Debian's emscripten: build-web/index.html,
@@ -61,18 +106,19 @@ WEB_BUILD := build-web
 WEB_PORT  ?= 8437
 .PHONY: web run-web bench-web web-fontgen
 
-web-fontgen: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target vellumark_fontgen
+web-fontgen:
+	@bash tools/install-deps.sh web
+	@$(CONFIGURE) -B $(BUILD) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target vellumark_fontgen
 
 web: web-fontgen
-	JOBS=$(JOBS) bash web/build.sh . $(WEB_BUILD) $(BUILD)/vellumark_fontgen
+	@JOBS=$(JOBS) bash web/build.sh . $(WEB_BUILD) $(BUILD)/vellumark_fontgen
 	@echo "The page: $(WEB_BUILD)/index.html (open it, or: make run-web)"
 
 run-web: web
 	@echo "Vellumark in a browser: http://localhost:$(WEB_PORT)/  (Ctrl+C stops the server)"
-	python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
 
 bench-web: web-fontgen
-	JOBS=$(JOBS) bash tests/web/run-page-bench.sh . $(BUILD)/vellumark_fontgen
+	@JOBS=$(JOBS) bash tests/web/run-page-bench.sh . $(BUILD)/vellumark_fontgen
 bench: bench-web

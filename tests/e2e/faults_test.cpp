@@ -122,10 +122,7 @@ TEST_F(TerminalFaults, ResizeStormWhileTheChooserSlidesLeavesTheScreenAsItWas) {
   std::string before = ScreenText(session);
   SendToPty(session, "\x1b" "a");
   ResizeStorm(40, 10);
-  ASSERT_TRUE(WaitForScreenText(session, "choose foreground color", 3000)) << ScreenText(session);
-  SendToPty(session, "\r");
-  ASSERT_TRUE(WaitForScreenText(session, "choose background color", 3000)) << ScreenText(session);
-  SendToPty(session, "\r");
+  CloseTheChooserWithEnter();
   ResizeStorm(40, 10);
   WaitForQuiet(session, 300, 5000);
   EXPECT_EQ(ScreenText(session), before);

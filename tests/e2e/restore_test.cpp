@@ -164,12 +164,9 @@ TEST_F(TerminalRestore, KittysKeyboardFlagsAreAskedForAndLeftAloneWithoutAnAnswe
 }
 
 // The terminal answers: flag 1 is pushed, popped around a suspend and
-// pushed again, and popped on the way out. Disabled until the key decoder
-// reads kitty's answer (CSI ? flags u) into TerminalReport::kittyKeyboard.
-TEST_F(TerminalRestore, DISABLED_KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
-  PtyOptions options;
-  options.jobControl = true;
-  Start(options);
+// pushed again, and popped on the way out.
+TEST_F(TerminalRestore, KittysKeyboardFlagsArePushedOnItsAnswerAndPoppedOnEveryWayOut) {
+  StartAsJob();
   SendToPty(session, "\x1b[?0u");
   WaitForQuiet(session, 150, 3000);
   size_t pushed = session.output.find(kKittyPush);
@@ -184,8 +181,7 @@ TEST_F(TerminalRestore, DISABLED_KittysKeyboardFlagsArePushedOnItsAnswerAndPoppe
   ASSERT_TRUE(WaitForStop(session, 3000));
   EXPECT_NE(session.output.find(kKittyPop, beforeStop), std::string::npos) << "popped for the shell";
   size_t beforeContinue = session.output.size();
-  TakeTerminalFromJob(session);
-  BringJobToForeground(session);
+  ContinueAfterTheShell();
   WaitForQuiet(session, 150, 3000);
   EXPECT_NE(session.output.find(kKittyPush, beforeContinue), std::string::npos) << "pushed again";
 
@@ -232,14 +228,12 @@ TEST_P(StoppedFromOutside, HandsTheTerminalBackAndRedrawsWhenContinued) {
   EXPECT_NE(whileStopped.find("\x1b[?25h"), std::string::npos);
   ExpectModesRestored();
 
-  // The shell's own lines over the drawing.
-  const char shellLines[] = "\x1b[H\x1b[2J$ jobs\r\n[1]+  Stopped  vellumark\r\n$ ";
-  vterm_input_write(session.vt, shellLines, sizeof shellLines - 1);
   sentBefore = session.output.size();
   if (GetParam().jobControl) {
-    TakeTerminalFromJob(session);
-    BringJobToForeground(session);
+    ContinueAfterTheShell();
   } else {
+    const char shellLines[] = "\x1b[H\x1b[2J$ ";
+    vterm_input_write(session.vt, shellLines, sizeof shellLines - 1);
     SignalProgram(session, SIGCONT);
   }
   ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000)) << ScreenText(session);
@@ -265,14 +259,31 @@ using JobControl = ProgramOnPty;
 
 // Ctrl+Z is the PC's Ctrl+Z: a key, never a stop.
 TEST_F(JobControl, CtrlZIsAKey) {
-  PtyOptions options;
-  options.jobControl = true;
-  Start(options);
+  StartAsJob();
   SendToPty(session, "\x1a");
   WaitForQuiet(session, 200, 2000);
   EXPECT_NE(ProgramState(session), 'T');
   SendToPty(session, "\x18");
   ExpectEndedWith(0);
+}
+
+// Stopped in the middle of the chooser's slide: continued, the slide goes
+// on over a screen drawn anew, and the chooser closes on what was there.
+TEST_F(JobControl, StoppedWhileTheChooserSlidesItCarriesOnWhole) {
+  StartAsJob();
+  std::string before = ScreenText(session);
+  SendToPty(session, "\x1b" "a");
+  PumpPty(session, 100);
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  ExpectModesRestored();
+  ContinueAfterTheShell();
+  CloseTheChooserWithEnter();
+  WaitForQuiet(session, 300, 5000);
+  EXPECT_EQ(ScreenText(session), before);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  ExpectModesRestored();
 }
 
 // Started in the background, the program waits, stopped (not spinning),

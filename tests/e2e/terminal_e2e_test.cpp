@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "pty_fixture.h"
 
@@ -141,6 +143,51 @@ TEST_F(TerminalEndToEnd, WithoutTermTheXtermFormsStillWork) {
   SendToPty(session, "\x1bx");
   ExpectEndedWith(0);
   ExpectModesRestoredAndScreenKept();
+}
+
+// Every cell as the emulator shows it: glyph, foreground, background.
+std::vector<std::string> CellsShown(PtySession& session) {
+  std::vector<std::string> cells;
+  for (int row = 1; row <= session.rows; ++row) {
+    for (int column = 1; column <= session.columns; ++column) {
+      VTermScreenCell cell = ScreenCell(session, row, column);
+      VTermColor fg = cell.fg, bg = cell.bg;
+      vterm_screen_convert_color_to_rgb(session.screen, &fg);
+      vterm_screen_convert_color_to_rgb(session.screen, &bg);
+      char text[64];
+      std::snprintf(text, sizeof text, "%d,%d U+%X %02x%02x%02x/%02x%02x%02x", row, column,
+                    cell.chars[0] == 0 ? ' ' : cell.chars[0], fg.rgb.red, fg.rgb.green, fg.rgb.blue, bg.rgb.red,
+                    bg.rgb.green, bg.rgb.blue);
+      cells.push_back(text);
+    }
+  }
+  return cells;
+}
+
+// Typing, Backspace, Del and Tab in insert mode shift the rest of the line,
+// which the terminal is asked to do itself: what it then shows is what a
+// full redraw of the same screen shows.
+TEST_F(TerminalEndToEnd, InsertModeEditsShowWhatAFullRedrawShows) {
+  Start();
+  SendToPty(session, "\x1b[2~\x1b[B\x1b[C\x1b[C\x1b[C");  // Ins, then into the intro text
+  const char* edits[] = {"ab", "\x7f", "\x1b[3~\x1b[3~", "\t", "XYZ", "\x1b[C\x1b[C\x1b[3~", "\x7f\x7f"};
+  for (const char* edit : edits) {
+    SendToPty(session, edit);
+    WaitForQuiet(session, 60, 2000);
+  }
+  std::vector<std::string> incremental = CellsShown(session);
+  ResizePty(session, 26, 80);
+  WaitForQuiet(session, 100, 2000);
+  ResizePty(session, 25, 80);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_EQ(CellsShown(session), incremental);
+  bool shifted = false;
+  for (const char* form : {"\x1b[@", "\x1b[2@", "\x1b[3@", "\x1b[P", "\x1b[2P"}) {
+    shifted = shifted || session.output.find(form) != std::string::npos;
+  }
+  EXPECT_TRUE(shifted) << "the terminal shifted the line";
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
 }
 
 // COLORTERM names direct colour in any case; the exact VGA values are sent.

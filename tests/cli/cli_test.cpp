@@ -1,0 +1,156 @@
+// The built program on its command line, as a shell runs it: no terminal on
+// any of its streams. A refused argument must be answered before the
+// program looks for a terminal, or the answer would be the "not a terminal"
+// exit code 1 instead of 2.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_names.h"
+
+extern char** environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // the exit code, or -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char block[4096];
+  ssize_t got;
+  while ((got = read(fd, block, sizeof block)) > 0) text.append(block, static_cast<size_t>(got));
+  return text;
+}
+
+// Runs the program with these arguments; standard input is /dev/null and
+// standard output goes to `outPath` when one is given, else to a pipe.
+Outcome RunProgram(const std::vector<std::string>& arguments, const char* outPath = nullptr) {
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (outPath != nullptr) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath, O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  }
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+
+  std::vector<char*> argv;
+  std::string program = VELLUMARK_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  pid_t pid;
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  Outcome outcome;
+  if (spawned != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return outcome;
+  }
+  // The answers are a few hundred bytes, far below a pipe's capacity, so
+  // reading one stream to its end before the other cannot stall the program.
+  outcome.out = ReadAll(outPipe[0]);
+  outcome.err = ReadAll(errPipe[0]);
+  close(outPipe[0]);
+  close(errPipe[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  return outcome;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Cli, VersionPrintsTheBuildVersion) {
+  Outcome outcome = RunProgram({"--version"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "vellumark " VELLUMARK_VERSION "\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(Cli, HelpSaysWhatItIsWhereTheKeysAreAndTheExitCodes) {
+  Outcome outcome = RunProgram({"--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  const std::string& help = outcome.out;
+  EXPECT_EQ(help.rfind("Usage: vellumark [--help | --version]\n", 0), 0u) << help;
+  for (const char* promise : {"editor for colour character art", "memory only", "intro page", "README",
+                              "vellumark(1)", "Exit codes:", "255", "Ctrl+Break", "SIGTERM"}) {
+    EXPECT_NE(help.find(promise), std::string::npos) << "missing: " << promise;
+  }
+  for (const std::string& line : LinesOf(help)) EXPECT_LT(line.size(), 80u) << line;
+}
+
+TEST(Cli, HelpWinsOverVersion) {
+  Outcome outcome = RunProgram({"--version", "--help"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, RunProgram({"--help"}).out);
+}
+
+// An answer that cannot be written is an error, not a silent success.
+TEST(Cli, AnswerThatCannotBeWrittenFails) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
+  Outcome outcome = RunProgram({"--version"}, "/dev/full");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_NE(outcome.err.find("vellumark: cannot write to standard output"), std::string::npos) << outcome.err;
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  const char* refused;  // the argument the message names
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
+
+class RefusedArgument : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArgument, ExitsTwoWithOneLineAndNothingOnStandardOutput) {
+  const RefusedCase& c = GetParam();
+  Outcome outcome = RunProgram(c.arguments);
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, std::string("vellumark: unexpected argument '") + c.refused + "' (try --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, RefusedArgument,
+    ::testing::Values(RefusedCase{"a file to open", {"drawing.ans"}, "drawing.ans"},
+                      RefusedCase{"short help", {"-h"}, "-h"},
+                      RefusedCase{"help in capitals", {"--HELP"}, "--HELP"},
+                      RefusedCase{"version with a suffix", {"--versions"}, "--versions"},
+                      RefusedCase{"option end marker", {"--"}, "--"},
+                      RefusedCase{"empty argument", {""}, ""},
+                      RefusedCase{"stray argument after help", {"--help", "x"}, "x"},
+                      RefusedCase{"the first of two", {"one", "two"}, "one"}),
+    NameOfCase());
+
+}  // namespace
