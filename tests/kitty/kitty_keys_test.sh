@@ -163,15 +163,16 @@ head -n 1 >"$work/typed-after"
 : >"$work/finished"
 EOF
 
-# No user configuration, no shortcuts (Ctrl+Tab is kitty's next-tab key,
-# Ctrl+- and others change its font), software OpenGL, and kitty's own
-# record of what the program sent (its keyboard-flag commands among them).
+# No user configuration, kitty's own shortcuts but for Ctrl+Tab, its
+# next-tab key, which a user gives to the program the same way; software
+# OpenGL; and kitty's own record of what the program sent, its keyboard
+# flag commands among them.
 env -i PATH="$PATH" HOME="$work/home" DISPLAY="$DISPLAY" LANG=C.UTF-8 \
   LIBGL_ALWAYS_SOFTWARE=1 PYTHONUNBUFFERED=1 KITTY_CONFIG_DIRECTORY="$work/config" \
   XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
   ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
   kitty --config NONE --class vellumark-kitty-test \
-  -o allow_remote_control=yes -o clear_all_shortcuts=yes \
+  -o allow_remote_control=yes -o 'map ctrl+tab no_op' \
   -o initial_window_width=84c -o initial_window_height=28c -o remember_window_size=no \
   -o enable_audio_bell=no -o cursor_blink_interval=0 \
   --listen-on "unix:$work/kitty.sock" --dump-commands \
