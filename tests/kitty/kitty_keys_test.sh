@@ -188,7 +188,9 @@ if [ -e "$work/exit-status" ]; then
 fi
 if ! kitty_logged screen_report_key_encoding_flags; then
   kitty_running || skip "kitty could not start: $(grep -v '^\s*$' "$work/kitty.log" | tail -n 5)"
-  skip "kitty showed nothing of the editor within $kStartSeconds s: $(tail -n 5 "$work/kitty.log")"
+  [ -S "$work/kitty.sock" ] || skip "kitty did not get going within $kStartSeconds s: $(tail -n 5 "$work/kitty.log")"
+  echo "FAILED: kitty runs, but the editor did not ask for its keyboard flags within $kStartSeconds s"
+  exit 1
 fi
 # Without a push the keys are still tried: what they give then shows what
 # the protocol changes.
