@@ -8,20 +8,9 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "terminal_description.h"
 
 namespace {
-
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// The key that stands alone: a wait that nothing ends is resolved at its
-// deadline, as the backend does.
-DecodeResult DecodeAlone(const std::string& bytes, KeyDecoder& decoder) {
-  DecodeResult r = DecodeNextKey(Bytes(bytes), 1000, decoder);
-  if (r.kind == DecodeKind::kNeedMore) r = DecodeNextKey(Bytes(bytes), r.deadlineMs, decoder);
-  return r;
-}
 
 constexpr int kBreak = -2;  // the row must decode as Ctrl+Break
 constexpr int kDrop = -1;   // the row must be dropped whole
@@ -173,30 +162,6 @@ const FormCase kLinuxConsoleForms[] = {
 };
 // clang-format on
 
-// terminfo's own lookup, declared here rather than through <term.h>, whose
-// macros (lines, columns) would clash with ordinary names.
-extern "C" {
-struct term;
-extern struct term* cur_term;
-int setupterm(const char* term, int fd, int* status);
-int del_curterm(struct term* description);
-char* tigetstr(const char* capName);
-}
-
-const char* LookupString(const char* capName) {
-  const char* value = tigetstr(capName);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
-KeyDecoder DescribedDecoder(const char* term, bool linuxConsole) {
-  if (cur_term != nullptr) del_curterm(cur_term);
-  int status = 0;
-  EXPECT_EQ(setupterm(term, -1, &status), 0) << term;
-  KeyDecoder decoder;
-  decoder.linuxConsole = linuxConsole;
-  AddDescriptionKeys(decoder, LookupString);
-  return decoder;
-}
 
 class LinuxConsoleTest : public ::testing::TestWithParam<FormCase> {};
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/terminal.h"
+#include "terminal_description.h"
 
 namespace {
 
@@ -146,10 +147,6 @@ TEST_P(DecoderTimingTest, GivesTheKeysOfTheScript) {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DecoderTimingTest, ::testing::ValuesIn(TimingCases()),
                          [](const auto& info) { return std::string(info.param.name); });
-
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
 
 // The deadlines themselves: the short one from the first byte, the long one
 // from the latest byte once begun.

@@ -8,38 +8,13 @@
 #include <vector>
 
 #include "console/terminal.h"
-
-// terminfo's own lookups, declared here rather than through <term.h>,
-// whose macros (lines, columns) would clash with ordinary names.
-extern "C" {
-struct term;
-extern struct term* cur_term;
-int setupterm(const char* term, int fd, int* status);
-int del_curterm(struct term* description);
-char* tigetstr(const char* capName);
-}
+#include "terminal_description.h"
 
 namespace {
 
-const char* LookupString(const char* capName) {
-  const char* value = tigetstr(capName);
-  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
-}
-
+// The linux descriptions are read as the terminal backend reads them there.
 KeyDecoder DecoderFor(const char* term) {
-  // The description loaded for the previous case is given back first.
-  if (cur_term != nullptr) del_curterm(cur_term);
-  int status = 0;
-  EXPECT_EQ(setupterm(term, -1, &status), 0) << term;
-  EXPECT_EQ(status, 1) << term << " has no terminfo entry";
-  KeyDecoder decoder;
-  decoder.linuxConsole = std::string(term).starts_with("linux");  // as the terminal backend sets it
-  AddDescriptionKeys(decoder, LookupString);
-  return decoder;
-}
-
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  return DescribedDecoder(term, std::string(term).starts_with("linux"));
 }
 
 // Everything in the queue decoded as one caller would, at one moment.
@@ -189,14 +164,6 @@ void ExpectDecodesTo(const KeyCase& row, const DecodeResult& r, const std::strin
 }
 
 class KeyTableTest : public ::testing::TestWithParam<const char*> {};
-
-// ESC X could begin a string: it is Alt+Shift+X once nothing follows in
-// time, which is when the backend asks again.
-DecodeResult DecodeAlone(const std::string& bytes, KeyDecoder& decoder) {
-  DecodeResult r = DecodeNextKey(Bytes(bytes), 1000, decoder);
-  if (r.kind == DecodeKind::kNeedMore) r = DecodeNextKey(Bytes(bytes), r.deadlineMs, decoder);
-  return r;
-}
 
 TEST_P(KeyTableTest, EveryRowOfTheKeyTableArrivesAsItsPcCode) {
   KeyDecoder decoder = DecoderFor(GetParam());
