@@ -10,7 +10,8 @@
 #   test    run, plus GoogleTest, Google Benchmark, libvterm, the VGA fonts, clang and its
 #           sanitizer runtime (fuzzing), groff (the manual page check) and
 #           the Debian packaging tools
-#   window  the SDL window backend, the VGA fonts and its tests' X server
+#   window  the SDL window backend, the VGA fonts, its tests' X server, and
+#           kitty, in which the terminal program is tried too
 #   web     the browser backend: emscripten, node and npm, Chromium
 #   deb     run, plus what `make deb` needs
 #
@@ -20,7 +21,7 @@ set -euo pipefail
 declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux"
-  [window]="libsdl2-dev console-data console-setup-linux xvfb xdotool imagemagick"
+  [window]="libsdl2-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
   [web]="emscripten nodejs npm chromium python3"
   [deb]="dpkg-dev file"
 )
