@@ -144,6 +144,8 @@ class Program {
     return -1;
   }
 
+  void Signal(int number) { kill(pid_, number); }
+
   // What it wrote to standard error so far; never waits.
   std::string Stderr() {
     fcntl(stderrFd_, F_SETFL, O_NONBLOCK);
@@ -453,6 +455,20 @@ TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
   EXPECT_TRUE(WaitFor([&] { return Title(window_) == "Vellumark - page 2"; }));
   Keys("ctrl+x");
   EXPECT_EQ(program_.WaitForExit(), 0);
+}
+
+// Started from a terminal, the terminal's signals mean what they mean for
+// the terminal editor: SIGINT is Ctrl+Break, SIGTERM ends with 128 + 15.
+TEST_F(WindowEndToEnd, SignalsFromATerminalEndAsInTheTerminal) {
+  StartProgram();
+  program_.Signal(SIGINT);
+  EXPECT_EQ(program_.WaitForExit(), 255);
+  window_ = 0;
+  Program second;
+  second.Start(server_.name());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  second.Signal(SIGTERM);
+  EXPECT_EQ(second.WaitForExit(), 143);
 }
 
 // A fatal run-time error keeps its line and exit code, and a message box
