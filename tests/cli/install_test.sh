@@ -19,9 +19,9 @@ trap 'rm -rf "$scratch"' EXIT
 case $kind in
   install)
     prefix=/opt/vellumark-test
-    DESTDIR="$scratch/root" cmake --install "$build" --prefix "$prefix" >"$scratch/log" ||
+    DESTDIR="$scratch/staged" cmake --install "$build" --prefix "$prefix" >"$scratch/log" ||
       { cat "$scratch/log"; fail "cmake --install"; }
-    root="$scratch/root$prefix"
+    root="$scratch/staged$prefix"
     ;;
   deb)
     for tool in dpkg-deb dpkg-shlibdeps file; do
@@ -41,8 +41,8 @@ case $kind in
     for library in libc6 libtinfo6; do
       [[ $depends == *"$library"* ]] || fail "Depends names no $library: $depends"
     done
-    dpkg-deb -x "$deb" "$scratch/root"
-    root="$scratch/root/usr"
+    dpkg-deb -x "$deb" "$scratch/staged"
+    root="$scratch/staged/usr"
     ;;
   *)
     fail "unknown kind $kind"
