@@ -4,7 +4,6 @@
 // backend running in a child process as the edit loop runs it; and beside
 // them the CPU of one full present of the 2x picture. --check fails when a
 // figure misses its budget.
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +24,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/window_screen.h"
+#include "xvfb.h"
 // X's headers define None, Bool and Status as macros: included last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,47 +41,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
-
-class Xvfb {
- public:
-  bool Start() {
-    int fds[2];
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 2);
-      execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 0) return false;
-    name_ = ":" + std::to_string(std::atoi(number));
-    // A window may go between finding it and reading it: not an error here.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(name_.c_str());
-    return display_ != nullptr;
-  }
-  ~Xvfb() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  pid_t pid() const { return pid_; }
-  const std::string& name() const { return name_; }
-  Display* display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
 
 // CPU seconds a process has used, all its threads (the renderer's too).
 double CpuSeconds(pid_t pid) {
@@ -148,7 +107,7 @@ bool FirstPictureShown(Display* display, double timeoutSeconds) {
   return false;
 }
 
-double MeasureStartMs(Xvfb& server) {
+double MeasureStartMs(OwnXServer& server) {
   std::vector<double> times;
   for (int run = 0; run < 7; ++run) {
     int64_t start = MonotonicNs();
@@ -206,7 +165,7 @@ struct XvfbFigures {
   double fullPresentCpuMs = 0;     // one full present, the editor and the X server together
 };
 
-bool MeasureIdle(Xvfb& server, XvfbFigures& figures) {
+bool MeasureIdle(OwnXServer& server, XvfbFigures& figures) {
   int report[2];
   int go[2];
   if (pipe(report) != 0 || pipe(go) != 0) return false;
@@ -246,7 +205,7 @@ int main(int argc, char** argv) {
   bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
   XvfbFigures x;
   {
-    Xvfb server;
+    OwnXServer server;
     if (!server.Start()) {
       std::printf("the window under Xvfb: not measured, Xvfb is not installed (Debian package xvfb)\n");
       return 0;

@@ -24,6 +24,7 @@
 
 #include "console/palette.h"
 #include "console/vga_font.h"
+#include "xvfb.h"
 
 extern char** environ;
 
@@ -32,7 +33,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kScale = 2;  // a 1600x1000 desktop holds the picture twice over
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 double SecondsSince(Clock::time_point start) {
@@ -55,49 +55,6 @@ int RunCommand(std::vector<std::string> words) {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// An X server of the test's own, on a display it chose as free.
-class XServer {
- public:
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      int devNull = open("/dev/null", O_WRONLY);
-      dup2(devNull, 2);
-      execl(kXvfb, "Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    if (got <= 0) return false;
-    name_ = ":" + std::to_string(std::atoi(number));
-    // A window may go between finding it and reading it: not an error here.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(name_.c_str());
-    return display_ != nullptr;
-  }
-
-  ~XServer() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  const std::string& name() const { return name_; }
-  Display* display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
 
 // The program, started in an empty folder (no ANSI.TAB) with the X
 // server's display and no SDL driver named: it must pick X11 itself.
@@ -184,7 +141,7 @@ struct Image {
 class WindowEndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (access(kXvfb, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+    if (access(kXvfbProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
     if (access(kXdotool, X_OK) != 0) GTEST_SKIP() << "xdotool is not installed (Debian package xdotool)";
     ASSERT_TRUE(server_.Start()) << "Xvfb did not start";
   }
@@ -334,7 +291,7 @@ class WindowEndToEnd : public testing::Test {
     XFlush(display);
   }
 
-  XServer server_;
+  OwnXServer server_;
   Program program_;
   ::Window window_ = 0;
   int scale_ = kScale;      // where CellIs looks for the picture in the window
