@@ -23,6 +23,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/terminal.h"
 
 namespace {
@@ -168,16 +169,6 @@ void PutTerminalBack(int64_t deadlineMs);
 void OnFatalSignal(int signalNumber) {
   if (terminal.held) PutTerminalBack(MonotonicMs() + kRestoreWaitMs);
   raise(signalNumber);
-}
-
-void CatchSignal(int signalNumber, void (*handler)(int)) {
-  struct sigaction action{};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // Restarting keeps other code's reads (ANSI.TAB) from failing with EINTR;
-  // poll() returns early whatever this says.
-  action.sa_flags = SA_RESTART;
-  sigaction(signalNumber, &action, nullptr);
 }
 
 void DefaultSignal(int signalNumber) {

@@ -13,6 +13,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/signals.h"
 #include "console/window_keys.h"
 #include "console/window_screen.h"
 
@@ -47,18 +48,12 @@ volatile sig_atomic_t endingSignal;
 
 // ---- Signals ----
 // SDL's own handlers would turn them into a closed window; from a terminal
-// they mean what they mean for the terminal editor.
+// they mean what they mean for the terminal editor. Fewer than the terminal
+// catches, and no wake pipe: there are no terminal modes to put back on a
+// suspend or a crash, and SDL's event wait ends within a blink phase anyway.
 
 void OnInterrupt(int) { interruptSignalled = 1; }
 void OnEnd(int signalNumber) { endingSignal = signalNumber; }
-
-void CatchSignal(int signalNumber, void (*handler)(int)) {
-  struct sigaction action{};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signalNumber, &action, nullptr);
-}
 
 void CatchSignals() {
   CatchSignal(SIGINT, OnInterrupt);
