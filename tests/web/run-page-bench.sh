@@ -6,18 +6,11 @@
 set -euo pipefail
 source_dir=$1
 fontgen=$2
-tests_dir="$source_dir/tests/web"
 
 skip() { echo "The page's benchmark is skipped: $*"; exit 0; }
-command -v emcmake >/dev/null || skip "emscripten is not installed"
-chromium=$(command -v chromium || true)
-[ -n "$chromium" ] || skip "Chromium is not installed"
-command -v node >/dev/null && command -v npm >/dev/null || skip "node and npm are not installed"
-if [ ! -f "$tests_dir/node_modules/.package-lock.json" ] ||
-   [ "$tests_dir/package-lock.json" -nt "$tests_dir/node_modules/.package-lock.json" ]; then
-  (cd "$tests_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-    skip "npm could not install puppeteer-core from the registry"
-fi
+# shellcheck source=page-setup.sh
+source "$source_dir/tests/web/page-setup.sh"
+
 bash "$source_dir/web/build.sh" "$source_dir" "$source_dir/build-web" "$fontgen" >/dev/null
 node "$tests_dir/page_bench.mjs" --chromium "$chromium" --page "$source_dir/build-web/index.html" \
      --script "$source_dir/build-web/web/vellumark.js" --check

@@ -7,20 +7,10 @@ set -euo pipefail
 source_dir=$1
 fontgen=$2
 reference_tool=$3
-tests_dir="$source_dir/tests/web"
 
 skip() { echo "SKIPPED: $*"; exit 77; }
-command -v emcmake >/dev/null || skip "emscripten is not installed (apt-get install emscripten)"
-chromium=$(command -v chromium || true)
-[ -n "$chromium" ] || skip "Chromium is not installed (apt-get install chromium)"
-command -v node >/dev/null && command -v npm >/dev/null || skip "node and npm are not installed (apt-get install nodejs npm)"
-
-# puppeteer-core only: the browser is Debian's, never a download.
-if [ ! -f "$tests_dir/node_modules/.package-lock.json" ] ||
-   [ "$tests_dir/package-lock.json" -nt "$tests_dir/node_modules/.package-lock.json" ]; then
-  (cd "$tests_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
-    skip "npm could not install puppeteer-core from the registry"
-fi
+# shellcheck source=page-setup.sh
+source "$source_dir/tests/web/page-setup.sh"
 
 bash "$source_dir/web/build.sh" "$source_dir" "$source_dir/build-web" "$fontgen"
 work=$(mktemp -d)
