@@ -1,6 +1,8 @@
 // Screen row 1: page, cursor column and canvas line, typing mode, the colour
 // sample and the ten characters of the selected set. The row is never
 // cleared; every item overwrites its own cells only.
+#include <algorithm>
+
 #include "app/app.h"
 #include "console/console.h"
 #include "status/status.h"
@@ -38,6 +40,15 @@ void DrawCharSetEntries() {
   }
 }
 
+// The number's last n characters, with spaces before it where it is shorter.
+// Built by appending: g++ 12 mistakes a literal + std::string for an
+// overlapping copy in optimised builds (-Wrestrict).
+std::string NumberInColumns(int32_t value, int n) {
+  std::string text(static_cast<size_t>(std::max(n, 0)), ' ');
+  text += IntToText(value);
+  return RightAlign(text, n);
+}
+
 }  // namespace
 
 std::string IntToText(int32_t value) { return std::to_string(value); }
@@ -54,15 +65,15 @@ void DrawStatusLine() {
   WriteStatusText(2, kDarkGrey, "(");
   WriteStatusText(4, kLightGrey, "#");
   // One column only: page 10 shows its last digit.
-  WriteStatusText(5, kWhite, RightAlign(IntToText(editor.currentPage), 1));
+  WriteStatusText(5, kWhite, NumberInColumns(editor.currentPage, 1));
   WriteStatusText(6, kLightGrey, ",");
-  WriteStatusText(8, kWhite, RightAlign(" " + IntToText(editor.cursorCol), 2));
+  WriteStatusText(8, kWhite, NumberInColumns(editor.cursorCol, 2));
   WriteStatusText(10, kLightGrey, ",");
-  WriteStatusText(11, kWhite, RightAlign("  " + IntToText(CursorLine()), 3));
+  WriteStatusText(11, kWhite, NumberInColumns(CursorLine(), 3));
   WriteStatusText(15, kDarkGrey, ")");
   WriteStatusText(18, kMagenta, editor.insertMode != 0 ? "Ins" : "   ");
   DrawColorSample();
   WriteStatusText(72, kLightGrey, "set");
-  WriteStatusText(75, kWhite, RightAlign("  " + IntToText(editor.charSet + 1), 2));
+  WriteStatusText(75, kWhite, NumberInColumns(editor.charSet + 1, 2));
   DrawCharSetEntries();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
@@ -158,7 +159,9 @@ TEST_P(CharSetKeyTest, CharacterSetKeysSelectSets0To14) {
   editor.charSet = 15;  // a set no key selects, so every key must change it
   EXPECT_EQ(RunKeys({Extended(GetParam().scan)}), kScriptEnded);
   EXPECT_EQ(editor.charSet, GetParam().charSet);
-  EXPECT_EQ(ScreenText(75, 1, 2), RightAlign(" " + IntToText(GetParam().charSet + 1), 2));
+  char shown[12];
+  std::snprintf(shown, sizeof shown, "%2d", GetParam().charSet + 1);
+  EXPECT_EQ(ScreenText(75, 1, 2), shown);
   EXPECT_EQ(HeadlessTeletypeLog(), "");
 }
 

@@ -30,14 +30,22 @@ Script Then(Script script, const Script& more) {
   return script;
 }
 
+// Appended rather than a literal + std::string, which g++ 12 mistakes for an
+// overlapping copy in optimised builds (-Wrestrict).
+std::string Tagged(const char* tag, int value) {
+  std::string word = tag;
+  word += std::to_string(value);
+  return word;
+}
+
 // What the decoder gave, one word each: a typed character as itself, other
 // plain bytes as #n, extended keys as 0:n, BREAK, REPORT; drops leave no word.
 std::string Word(const DecodeResult& r) {
   switch (r.kind) {
     case DecodeKind::kKey:
-      if (r.key.character == 0) return "0:" + std::to_string(r.key.scanCode);
+      if (r.key.character == 0) return Tagged("0:", r.key.scanCode);
       if (r.key.character > 32 && r.key.character < 127) return std::string(1, static_cast<char>(r.key.character));
-      return "#" + std::to_string(r.key.character);
+      return Tagged("#", r.key.character);
     case DecodeKind::kBreak: return "BREAK";
     case DecodeKind::kReport: return "REPORT";
     default: return "";

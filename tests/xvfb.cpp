@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <X11/Xlib.h>
@@ -25,7 +26,9 @@ bool OwnXServer::Start() {
   ssize_t got = read(fds[0], number, sizeof number - 1);
   close(fds[0]);
   if (got <= 0) return false;
-  name_ = ":" + std::to_string(std::atoi(number));
+  char name[24];
+  std::snprintf(name, sizeof name, ":%d", std::atoi(number));
+  name_ = name;
   // A window may go between finding it and reading it: not an error here.
   XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   display_ = XOpenDisplay(name_.c_str());
