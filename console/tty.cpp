@@ -23,6 +23,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/key_queue.h"
 #include "console/signals.h"
 #include "console/terminal.h"
 
@@ -65,9 +66,7 @@ struct TerminalState {
   BlinkClock blink;
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
   int inputLength;
-  Keystroke keys[kQueuedKeys];  // decoded keystrokes, oldest at keyHead
-  int keyHead;
-  int keyCount;
+  KeyQueue<kQueuedKeys> keys;  // decoded keystrokes
   std::string output;     // one frame, reused so that a key costs no allocation
 };
 
@@ -457,16 +456,11 @@ int64_t NextBlinkMs() {
   BackendExit(128 + signalNumber);
 }
 
-void PushKeystroke(Keystroke key) {
-  terminal.keys[(terminal.keyHead + terminal.keyCount) % kQueuedKeys] = key;
-  terminal.keyCount++;
-}
-
 void DecodeInput() {
   int64_t now = MonotonicMs();
   int consumed = 0;
   terminal.escapeDeadlineMs = -1;
-  while (consumed < terminal.inputLength && terminal.keyCount < kQueuedKeys) {
+  while (consumed < terminal.inputLength && terminal.keys.count < kQueuedKeys) {
     std::span<const uint8_t> bytes(terminal.input + consumed, terminal.inputLength - consumed);
     DecodeResult result = DecodeNextKey(bytes, now, terminal.decoder);
     if (result.kind == DecodeKind::kNeedMore) {
@@ -474,7 +468,7 @@ void DecodeInput() {
       break;
     }
     switch (result.kind) {
-      case DecodeKind::kKey: PushKeystroke(result.key); break;
+      case DecodeKind::kKey: QueueKeystroke(terminal.keys, result.key); break;
       case DecodeKind::kBreak: console.breakPending = true; break;
       case DecodeKind::kReport:
         ReadTerminalReport(bytes.first(result.length), terminal.report);
@@ -517,7 +511,7 @@ void HandleSignals(bool pipeReadable) {
 // hangup would.
 void ReadInput(int timeoutMs) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal.wakePipe[0], POLLIN, 0}};
-  bool roomForInput = terminal.inputLength < kInputBytes && terminal.keyCount < kQueuedKeys;
+  bool roomForInput = terminal.inputLength < kInputBytes && terminal.keys.count < kQueuedKeys;
   if (!roomForInput) fds[0].fd = -1;  // leave the bytes with the kernel until keys are taken
   int ready = poll(fds, 2, timeoutMs);
   if (ready > 0 && (fds[0].revents & POLLIN)) {
@@ -534,7 +528,7 @@ void ReadInput(int timeoutMs) {
   DecodeInput();
 }
 
-bool KeystrokeReady() { return terminal.keyCount > 0 || console.breakPending; }
+bool KeystrokeReady() { return terminal.keys.count > 0 || console.breakPending; }
 
 int TimeoutUntil(int64_t deadlineMs, int64_t nowMs) {
   if (deadlineMs < 0) return -1;
@@ -591,16 +585,10 @@ bool BackendKeystrokeWaiting() {
   return KeystrokeReady();
 }
 
-Keystroke BackendTakeKeystroke() {
-  if (terminal.keyCount == 0) return {0, 0};
-  Keystroke key = terminal.keys[terminal.keyHead];
-  terminal.keyHead = (terminal.keyHead + 1) % kQueuedKeys;
-  terminal.keyCount--;
-  return key;
-}
+Keystroke BackendTakeKeystroke() { return TakeQueuedKeystroke(terminal.keys); }
 
 void BackendFlushKeystrokes() {
-  terminal.keyHead = terminal.keyCount = 0;
+  EmptyKeyQueue(terminal.keys);
   terminal.inputLength = 0;
   ResetKeyDecoder(terminal.decoder);
   terminal.escapeDeadlineMs = -1;

@@ -15,6 +15,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/key_queue.h"
 #include "console/vga_picture.h"
 #include "console/web_keys.h"
 
@@ -35,9 +36,7 @@ struct WebState {
   std::vector<PictureRect> changed;
   int64_t epochNs;                   // frame 0 of the 70 Hz clock
   WebKeyboard keyboard;
-  Keystroke keys[kQueuedKeys];       // keystrokes not yet taken, oldest at keyHead
-  int keyHead;
-  int keyCount;
+  KeyQueue<kQueuedKeys> keys;        // keystrokes not yet taken
   char eventCode[kEventTextBytes];   // the page writes the event's code and key here
   char eventKey[kEventTextBytes];
   uint64_t startDrawings[kMaxPages];  // each page's drawing as start-up left it
@@ -106,15 +105,14 @@ void PresentScreen() {
 
 // ---- Keys ----
 
-bool KeystrokeReady() { return web.keyCount > 0 || console.breakPending; }
+bool KeystrokeReady() { return web.keys.count > 0 || console.breakPending; }
 
 // Held keys repeat at the desktop's rate; a repeat that finds keys still
 // waiting is dropped, so holding a key never queues more than the editor
 // takes.
-void QueueKeystroke(Keystroke key, bool repeat) {
-  if (web.keyCount == kQueuedKeys || (repeat && web.keyCount > 0)) return;
-  web.keys[(web.keyHead + web.keyCount) % kQueuedKeys] = key;
-  web.keyCount++;
+void QueuePageKeystroke(Keystroke key, bool repeat) {
+  if (repeat && web.keys.count > 0) return;
+  QueueKeystroke(web.keys, key);
 }
 
 // What the page is told about an event: whether it takes the key from the
@@ -123,7 +121,7 @@ constexpr int kTakenFromBrowser = 1;
 constexpr int kDelivered = 2;
 
 int Deliver(const WebKeyResult& result, bool repeat) {
-  if (result.action == WebKeyAction::kKeystroke) QueueKeystroke(result.key, repeat);
+  if (result.action == WebKeyAction::kKeystroke) QueuePageKeystroke(result.key, repeat);
   if (result.action == WebKeyAction::kBreak) console.breakPending = true;
   return result.action == WebKeyAction::kNothing ? 0 : kDelivered;
 }
@@ -180,7 +178,7 @@ EMSCRIPTEN_KEEPALIVE int WebKeyUp(int character, int modifiers) {
 EMSCRIPTEN_KEEPALIVE int WebTextTyped(int character) {
   int byte = TypedCharacterByte(static_cast<char32_t>(character));
   if (byte < 0) return 0;
-  QueueKeystroke({static_cast<uint8_t>(byte), 0}, false);
+  QueuePageKeystroke({static_cast<uint8_t>(byte), 0}, false);
   return kDelivered;
 }
 
@@ -207,7 +205,7 @@ void BackendStart() {
   web.picture = PictureState{};
   web.changed.reserve(kPictureHeight);
   web.epochNs = MonotonicNs();
-  web.keyHead = web.keyCount = 0;
+  EmptyKeyQueue(web.keys);
   web.startDrawingsTaken = false;
 }
 
@@ -223,15 +221,9 @@ bool BackendKeystrokeWaiting() {
   return KeystrokeReady();
 }
 
-Keystroke BackendTakeKeystroke() {
-  if (web.keyCount == 0) return {0, 0};
-  Keystroke key = web.keys[web.keyHead];
-  web.keyHead = (web.keyHead + 1) % kQueuedKeys;
-  web.keyCount--;
-  return key;
-}
+Keystroke BackendTakeKeystroke() { return TakeQueuedKeystroke(web.keys); }
 
-void BackendFlushKeystrokes() { web.keyHead = web.keyCount = 0; }
+void BackendFlushKeystrokes() { EmptyKeyQueue(web.keys); }
 
 // Frames follow the VGA's 70 Hz clock; keys that come meanwhile are queued
 // by the page, so a Ctrl+Break during a slide is not missed.

@@ -13,6 +13,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/key_queue.h"
 #include "console/signals.h"
 #include "console/window_keys.h"
 #include "console/window_screen.h"
@@ -34,9 +35,7 @@ struct WindowState {
   bool presentOwed;       // the desktop showed the window anew: present even if no cell changed
   int titlePage;          // the page the title names, 0 before the first
   WindowKeyState keys;
-  Keystroke queue[kQueuedKeys];  // oldest at queueHead
-  int queueHead;
-  int queueCount;
+  KeyQueue<kQueuedKeys> queue;
   int64_t wakeUps;        // sleeps ended, for the benchmarks
   WindowScreen screen;
 };
@@ -150,22 +149,16 @@ void ShowScreen() {
   BackendExit(code);
 }
 
-bool RoomForEvent() { return kQueuedKeys - windowState.queueCount >= kMostKeystrokesOfEvent; }
-
-void QueueKeystroke(Keystroke key) {
-  if (windowState.queueCount == kQueuedKeys) return;
-  windowState.queue[(windowState.queueHead + windowState.queueCount) % kQueuedKeys] = key;
-  windowState.queueCount++;
-}
+bool RoomForEvent() { return kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent; }
 
 void TakeKeyEvent(const SDL_Event& event) {
   Keystroke keys[kMostKeystrokesOfEvent];
-  int count = TranslateWindowEvent(event, windowState.queueCount == 0, windowState.keys, keys);
+  int count = TranslateWindowEvent(event, windowState.queue.count == 0, windowState.keys, keys);
   for (int i = 0; i < count; ++i) {
     if (keys[i].character == kBreakKeystroke.character && keys[i].scanCode == kBreakKeystroke.scanCode) {
       console.breakPending = true;
     } else {
-      QueueKeystroke(keys[i]);
+      QueueKeystroke(windowState.queue, keys[i]);
     }
   }
 }
@@ -230,14 +223,14 @@ void WaitUntil(int64_t deadlineNs) {
   TakeSignals();
 }
 
-bool KeystrokeReady() { return windowState.queueCount > 0 || console.breakPending; }
+bool KeystrokeReady() { return windowState.queue.count > 0 || console.breakPending; }
 
 }  // namespace
 
 int64_t WindowBackendWakeUps() { return windowState.wakeUps; }
 
 void BackendStart() {
-  windowState.queueHead = windowState.queueCount = 0;
+  EmptyKeyQueue(windowState.queue);
   windowState.keys = WindowKeyState{};
   CatchSignals();
   StartVideo();
@@ -270,16 +263,10 @@ bool BackendKeystrokeWaiting() {
   return KeystrokeReady();
 }
 
-Keystroke BackendTakeKeystroke() {
-  if (windowState.queueCount == 0) return {0, 0};
-  Keystroke key = windowState.queue[windowState.queueHead];
-  windowState.queueHead = (windowState.queueHead + 1) % kQueuedKeys;
-  windowState.queueCount--;
-  return key;
-}
+Keystroke BackendTakeKeystroke() { return TakeQueuedKeystroke(windowState.queue); }
 
 void BackendFlushKeystrokes() {
-  windowState.queueHead = windowState.queueCount = 0;
+  EmptyKeyQueue(windowState.queue);
   SDL_FlushEvents(SDL_KEYDOWN, SDL_TEXTINPUT);
   ForgetHeldKeys(windowState.keys);
 }
