@@ -32,7 +32,6 @@ constexpr int64_t kCharacterBlinkFrames = 16;
 struct WindowState {
   bool started;
   bool restored;
-  bool presentOwed;       // the desktop showed the window anew: present even if no cell changed
   int titlePage;          // the page the title names, 0 before the first
   WindowKeyState keys;
   KeyQueue<kQueuedKeys> queue;
@@ -137,8 +136,8 @@ void ShowScreen() {
   size_t uploaded = UpdateWindowPicture(screen, TextScreen, console.displayRows, console.cursorX, console.cursorY,
                                         CharactersShownIn(frame), CursorShownIn(frame));
   if (editor.currentPage != 0) NameCurrentPage();
-  if (uploaded == 0 && !windowState.presentOwed) return;
-  windowState.presentOwed = false;
+  // The desktop showed the window anew: presented even if no cell changed.
+  if (uploaded == 0 && !screen.wholeOutputOwed) return;
   PresentWindowScreen(screen);
 }
 
@@ -172,7 +171,6 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
-      windowState.presentOwed = true;
       OweWholeOutput(windowState.screen);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -238,7 +236,6 @@ void BackendStart() {
   IgnoreOtherEvents();
   SDL_StartTextInput();
   windowState.started = true;
-  windowState.presentOwed = true;
 }
 
 // Every way out comes here. The last picture is presented, then the window

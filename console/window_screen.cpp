@@ -70,8 +70,6 @@ SDL_Rect PictureRectIn(int outputWidth, int outputHeight) {
 
 bool OpenWindowScreen(WindowScreen& screen, const char* title) {
   screen.picture = PictureState{};
-  screen.uploadedBytes = 0;
-  screen.presents = 0;
   screen.unlaid.clear();
   screen.wholeOutputOwed = true;
   int scale = OpeningScale();
@@ -109,8 +107,7 @@ size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int 
     SDL_UpdateTexture(screen.texture, &area, screen.pixels + rect.y * kPictureWidth + rect.x, kPitchBytes);
   }
   screen.unlaid.insert(screen.unlaid.end(), screen.changed.begin(), screen.changed.end());
-  screen.uploadedBytes = ChangedBytes(screen.changed);
-  return screen.uploadedBytes;
+  return ChangedBytes(screen.changed);
 }
 
 void OweWholeOutput(WindowScreen& screen) { screen.wholeOutputOwed = true; }
@@ -144,5 +141,4 @@ void DrawWindowOutput(WindowScreen& screen) {
 void PresentWindowScreen(WindowScreen& screen) {
   DrawWindowOutput(screen);
   SDL_RenderPresent(screen.renderer);
-  screen.presents++;
 }

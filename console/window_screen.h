@@ -24,8 +24,6 @@ struct WindowScreen {
   bool wholeOutputOwed;                 // the output must be laid whole: first, resized or exposed
   int outputWidth, outputHeight;        // the output size the picture was last laid for
   uint32_t pixels[kPictureWidth * kPictureHeight];  // the picture, as the texture holds it
-  size_t uploadedBytes;                 // texture bytes sent by the last update
-  int64_t presents;                     // pictures presented since the window opened
 };
 
 // The whole factor the picture is scaled by in an output of this many
