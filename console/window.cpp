@@ -239,13 +239,15 @@ void BackendStart() {
 }
 
 // Every way out comes here. The last picture is presented, then the window
-// goes with the program.
+// goes with the program. SDL is not shut down: the program ends right after,
+// which closes the display's connection, and SDL's own shutdown can send to
+// the window it has just destroyed, which the X server answers with an error
+// that ends the program with status 1 instead of its own.
 void BackendRestore() {
   if (!windowState.started || windowState.restored) return;
   windowState.restored = true;
   ShowScreen();
   CloseWindowScreen(windowState.screen);
-  SDL_Quit();
 }
 
 // Sleeps until a key comes or the cursor's blink next changes the picture:

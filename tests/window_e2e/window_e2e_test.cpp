@@ -316,7 +316,7 @@ TEST_F(WindowEndToEnd, StartsWithTheIntroAtTwiceTheSizeAndCtrlXEndsWithZero) {
                  VELLUMARK_SCREENSHOT}),
             0);
   Keys("ctrl+x");
-  EXPECT_EQ(program_.WaitForExit(), 0);
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
@@ -333,7 +333,7 @@ TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
   ASSERT_EQ(Xdotool({"keydown", "alt", "key", "--delay", "30", "KP_2", "KP_1", "KP_9", "keyup", "alt"}), 0);
   EXPECT_TRUE(WaitFor([&] { return CellIs(Grab(), 5, 2, 0xDB, 0x07); }));
   Keys("alt+x");
-  EXPECT_EQ(program_.WaitForExit(), 0);
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsWith255) {
@@ -369,7 +369,7 @@ TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsW
   EXPECT_GT(slide, 0.47);
   EXPECT_LT(slide, 0.58);
   Keys("ctrl+c");
-  EXPECT_EQ(program_.WaitForExit(), 255);
+  EXPECT_EQ(program_.WaitForExit(), 255) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWithZero) {
@@ -380,7 +380,7 @@ TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWith
     return CellIs(image, 4, 1, '#', 0x07, 50) && CellIs(image, 5, 1, '1', 0x0F, 50);
   }));
   CloseWindow();
-  EXPECT_EQ(program_.WaitForExit(), 0);
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 // Shown again after the desktop hid it, and after a resize at the whole
@@ -403,7 +403,7 @@ TEST_F(WindowEndToEnd, ThePictureComesBackWhenExposedOrResized) {
   }));
   EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.begin() + 1500 * top_, 0u), 1500 * top_);
   Keys("ctrl+x");
-  EXPECT_EQ(program_.WaitForExit(), 0);
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
@@ -411,7 +411,7 @@ TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
   Keys("alt+2");
   EXPECT_TRUE(WaitFor([&] { return Title(window_) == "Vellumark - page 2"; }));
   Keys("ctrl+x");
-  EXPECT_EQ(program_.WaitForExit(), 0);
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 // Started from a terminal, the terminal's signals mean what they mean for
@@ -419,7 +419,7 @@ TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
 TEST_F(WindowEndToEnd, SignalsFromATerminalEndAsInTheTerminal) {
   StartProgram();
   program_.Signal(SIGINT);
-  EXPECT_EQ(program_.WaitForExit(), 255);
+  EXPECT_EQ(program_.WaitForExit(), 255) << program_.Stderr();
   window_ = 0;
   Program second;
   second.Start(server_.name());
@@ -437,7 +437,7 @@ TEST_F(WindowEndToEnd, AFatalErrorIsShownInAMessageBoxAndKeepsItsExitCode) {
   EXPECT_EQ(Title(window_), "Vellumark");
   EXPECT_EQ(program_.WaitForExit(0.3), -1) << "the program ended before the box was answered";
   Keys("Return");
-  EXPECT_EQ(program_.WaitForExit(), 21);  // EISDIR: ANSI.TAB is a folder
+  EXPECT_EQ(program_.WaitForExit(), 21) << program_.Stderr();  // EISDIR: ANSI.TAB is a folder
   std::string message = program_.Stderr();
   EXPECT_NE(message.find("(error 21)"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
