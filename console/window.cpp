@@ -51,7 +51,10 @@ volatile sig_atomic_t endingSignal;
 // suspend or a crash, and SDL's event wait ends within a blink phase anyway.
 
 void OnInterrupt(int) { interruptSignalled = 1; }
-void OnEnd(int signalNumber) { endingSignal = signalNumber; }
+// The first ending signal names the exit status, as in the terminal.
+void OnEnd(int signalNumber) {
+  if (endingSignal == 0) endingSignal = signalNumber;
+}
 
 void CatchSignals() {
   CatchSignal(SIGINT, OnInterrupt);
