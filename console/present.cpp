@@ -440,6 +440,7 @@ void ClearTerminal(PresenterState& state, std::string& out) {
   out.append("\x1b[0m\x1b[H\x1b[2J");
   state.penForeground = state.penBackground = -1;
   state.cursorRow = state.cursorColumn = 1;
+  state.noticeShown = false;  // erased with the rest: drawn again if still needed
   ForgetShownCells(state);
 }
 

@@ -575,3 +575,32 @@ TEST_P(PresenterNoticeTest, TheNoticeFitsTheTerminalsWidth) {
 
 INSTANTIATE_TEST_SUITE_P(Widths, PresenterNoticeTest, ::testing::ValuesIn(kNoticeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Each resize clears the terminal and draws it anew, so the notice is drawn
+// again however many too-small sizes follow each other, and names the size.
+TEST(PresenterTest, TheNoticeStaysThroughResizesFromOneTooSmallSizeToAnother) {
+  const struct {
+    int columns, rows;
+    const char* notice;
+  } kSizes[] = {
+      {20, 10, "need 80x25"}, {30, 10, "need 80x25"}, {20, 10, "need 80x25"},
+      {40, 12, "need 80x25"}, {70, 20, " Vellumark needs a terminal of 80x25; this one is 70x20 "},
+      {60, 20, " Vellumark needs a terminal of 80x25; this one is 60x20 "}, {20, 10, "need 80x25"},
+  };
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, '.', 7);
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 20, 10);
+  std::string out;
+  for (const auto& size : kSizes) {
+    Emulator emulator(size.rows, size.columns);  // the terminal, cleared by the frame
+    state.terminalColumns = size.columns;
+    state.terminalRows = size.rows;
+    state.redrawAll = true;  // as the backend marks a resize
+    out.clear();
+    PresentFrame(screen, 25, 1, 2, state, out);
+    emulator.Feed(out);
+    std::string expected = size.notice;
+    EXPECT_EQ(emulator.RowText(size.rows).substr(0, expected.size()), expected)
+        << size.columns << "x" << size.rows << ": " << emulator.RowText(size.rows);
+  }
+}
