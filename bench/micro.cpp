@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 #include "editing/editing.h"
 #include "harness.h"
 #include "status/status.h"

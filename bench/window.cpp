@@ -13,8 +13,8 @@
 
 #include "canvas/canvas.h"
 #include "console/clock.h"
-#include "console/window_keys.h"
-#include "console/window_screen.h"
+#include "console/window/keys.h"
+#include "console/window/screen.h"
 #include "editing/editing.h"
 #include "harness.h"
 #include "status/status.h"

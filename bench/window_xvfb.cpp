@@ -23,7 +23,7 @@
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
-#include "console/window_screen.h"
+#include "console/window/screen.h"
 #include "xvfb.h"
 // X's headers define None, Bool and Status as macros: included last.
 #include <X11/Xlib.h>

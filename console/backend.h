@@ -1,6 +1,7 @@
 // What the shared console code asks of the backend that shows the screen and
-// delivers keystrokes. Exactly one backend is linked: tty.cpp into the
-// program, headless.cpp into the tests. Private to console/.
+// delivers keystrokes. Exactly one backend is linked into each program, each
+// in a folder of its own: terminal/ (vellumark), window/ (vellumark-window),
+// web/ (the page) and headless/ (the tests' twin). Private to console/.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // glyph, so no byte of a cell can ever act as a control on the terminal.
 #include <array>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "status/status.h"
 
 namespace {

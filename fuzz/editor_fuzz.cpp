@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "canvas/canvas.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "status/status.h"
 
 class CharSetFileFixture : public ::testing::Test {

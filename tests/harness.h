@@ -8,7 +8,7 @@
 #include "app/app.h"
 #include "canvas/canvas.h"
 #include "console/console.h"
-#include "console/headless.h"
+#include "console/headless/headless.h"
 #include "intro/intro.h"
 
 // A key of a scenario: a plain byte, an extended key's scan code, or a break.

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 // terminfo's own lookups, declared here rather than through <term.h>,
 // whose macros (lines, columns) would clash with ordinary names.

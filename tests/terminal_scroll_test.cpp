@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

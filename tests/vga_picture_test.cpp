@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/vga_font.h"
-#include "console/vga_picture.h"
+#include "console/vga/font.h"
+#include "console/vga/picture.h"
 #include "harness.h"
 
 namespace {

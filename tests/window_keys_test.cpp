@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/window_keys.h"
+#include "console/window/keys.h"
 
 namespace {
 

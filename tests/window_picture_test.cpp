@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/palette.h"
-#include "console/vga_font.h"
-#include "console/window_screen.h"
+#include "console/vga/font.h"
+#include "console/window/screen.h"
 
 namespace {
 

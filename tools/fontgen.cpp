@@ -1,4 +1,4 @@
-// Build-time generator of console/vga_font.h's tables: reads the VGA's fonts
+// Build-time generator of console/vga/font.h's tables: reads the VGA's fonts
 // as Debian ships them (PSF files, already decompressed by the build) and
 // writes them out as C++ arrays in code page 437 order, so that the program
 // needs no font file when it runs. Every glyph is checked on the way: a
@@ -303,7 +303,7 @@ void WriteSource(const char* path, const std::vector<uint8_t>& font8x16, const s
   std::FILE* out = std::fopen(path, "w");
   if (out == nullptr) Fail("cannot write %s", path);
   std::fputs("// Made by tools/fontgen.cpp from the Debian font files while building; not edited by hand.\n"
-             "#include \"console/vga_font.h\"\n\n",
+             "#include \"console/vga/font.h\"\n\n",
              out);
   WriteTable(out, "const uint8_t kVgaFont8x16[256][16]", font8x16, 16);
   WriteTable(out, "const uint8_t kVgaFont8x8[256][8]", font8x8, 8);

@@ -1,4 +1,4 @@
-// The page's side of the browser backend (console/web.cpp), run before the
+// The page's side of the browser backend (console/web/web.cpp), run before the
 // program: it hands keyboard events and typed text to the program, copies
 // the picture's changed rectangles onto the canvas, wakes the program when a
 // key comes, scales the canvas to the tab and shows the end. Everything the

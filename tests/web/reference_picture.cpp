@@ -15,8 +15,8 @@
 #include "app/app.h"
 #include "canvas/canvas.h"
 #include "console/console.h"
-#include "console/headless.h"
-#include "console/vga_picture.h"
+#include "console/headless/headless.h"
+#include "console/vga/picture.h"
 
 namespace {
 

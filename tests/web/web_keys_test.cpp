@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/web_keys.h"
+#include "console/web/keys.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "console/palette.h"
-#include "console/vga_font.h"
+#include "console/vga/font.h"
 #include "xvfb.h"
 
 extern char** environ;

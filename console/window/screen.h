@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/vga_picture.h"
+#include "console/vga/picture.h"
 
 struct WindowScreen {
   SDL_Window* window;

@@ -7,7 +7,7 @@
 // keyboard), so unmodified character keys give their keystroke through the
 // text; every other key gives it through the key event, and the text that
 // may follow it is dropped, so that no key counts twice.
-#include "console/window_keys.h"
+#include "console/window/keys.h"
 
 #include "console/glyphs.h"
 

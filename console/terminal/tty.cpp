@@ -25,7 +25,7 @@
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/signals.h"
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

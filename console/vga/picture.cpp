@@ -2,11 +2,11 @@
 // dots: 9 dots a cell, the glyph's eight and a ninth that is background, or
 // a copy of the eighth for the line-drawing characters so that their lines
 // join across cells.
-#include "console/vga_picture.h"
+#include "console/vga/picture.h"
 
 #include "console/palette.h"
 #include "console/pc.h"
-#include "console/vga_font.h"
+#include "console/vga/font.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // end, however late the rest of it comes.
 #include <cstring>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

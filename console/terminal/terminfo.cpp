@@ -4,7 +4,7 @@
 // with ordinary names (lines, columns).
 #include <term.h>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

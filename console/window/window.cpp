@@ -2,7 +2,7 @@
 // keyboard. It owns SDL, the window's events, the 70 Hz frame clock of the
 // VGA's text mode and the one restore path every way out takes. What the
 // picture shows is painted by the shared VGA picture code; which keystroke a
-// key gives is decided by window_keys.cpp.
+// key gives is decided by keys.cpp.
 #include <signal.h>
 
 #include <cstdio>
@@ -15,8 +15,8 @@
 #include "console/console.h"
 #include "console/key_queue.h"
 #include "console/signals.h"
-#include "console/window_keys.h"
-#include "console/window_screen.h"
+#include "console/window/keys.h"
+#include "console/window/screen.h"
 
 namespace {
 

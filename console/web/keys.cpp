@@ -4,7 +4,7 @@
 // (key again, the physical position only when key is no ASCII character);
 // the named keys go by their position (code), the keypad by what Num Lock
 // made of it (key).
-#include "console/web_keys.h"
+#include "console/web/keys.h"
 
 #include <span>
 

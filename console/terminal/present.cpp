@@ -11,7 +11,7 @@
 #include <functional>
 #include <string_view>
 
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/key_queue.h"
-#include "console/vga_picture.h"
-#include "console/web_keys.h"
+#include "console/vga/picture.h"
+#include "console/web/keys.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // comes from the one PC keyboard table (console/keymap.h); the decoder only
 // parses. Everything a reader would check against a chart of the keys
 // lives here.
-#include "console/terminal.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The test twin of the terminal: no terminal at all. Keys come from a
 // script; when it runs out while the program waits, the run is unwound back
 // to HeadlessRun so the test can look at what the program left.
-#include "console/headless.h"
+#include "console/headless/headless.h"
 
 #include <deque>
 

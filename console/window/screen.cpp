@@ -1,7 +1,7 @@
 // The picture in the window. The cells are painted by the shared VGA
 // picture code; this file only opens the window and moves the painted
 // rectangles into the texture and the texture onto the screen.
-#include "console/window_screen.h"
+#include "console/window/screen.h"
 
 #include <algorithm>
 #include <cstring>
