@@ -200,6 +200,66 @@ INSTANTIATE_TEST_SUITE_P(Modes, PresenterColorTest,
                            }
                          });
 
+// The Linux console reads SGR 90-97 as bold and a colour, and keeps the
+// bold through 30-37 until 22 or 0: the colour it shows is the colour named
+// plus 8 while bold. Returns the cells' foregrounds as it would show them,
+// in the order the glyphs were written.
+std::vector<int> ForegroundsWhereBrightIsBold(const std::string& bytes, bool& bold, int& foreground) {
+  std::vector<int> shown;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') {
+      if ((static_cast<uint8_t>(bytes[i]) & 0xC0) != 0x80) shown.push_back(foreground | (bold ? 8 : 0));
+      continue;
+    }
+    size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    if (i + 1 < bytes.size() && bytes[i + 1] == '[' && end < bytes.size() && bytes[end] == 'm') {
+      std::string parameters = bytes.substr(i + 2, end - i - 2);
+      size_t start = 0;
+      while (start <= parameters.size()) {
+        size_t stop = parameters.find(';', start);
+        if (stop == std::string::npos) stop = parameters.size();
+        int value = stop > start ? std::stoi(parameters.substr(start, stop - start)) : 0;
+        if (value == 0 || value == 22) bold = false;
+        if (value == 1) bold = true;
+        if (value >= 30 && value <= 37) foreground = value - 30;
+        if (value >= 90 && value <= 97) foreground = value - 90, bold = true;
+        start = stop + 1;
+      }
+    }
+    i = end;
+  }
+  return shown;
+}
+
+// Light grey after white, and every other pair of foregrounds, written in
+// one row so that each cell's pen follows the one before it.
+TEST(PresenterTest, ANormalForegroundAfterABrightOneEndsTheLinuxConsolesBold) {
+  PresenterState state = NewPresenter(ColorMode::kAnsi, 80, 25);
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::string out;
+  PresentFrame(screen, 25, 1, 1, state, out);
+  bool bold = false;
+  int foreground = 7;
+  ForegroundsWhereBrightIsBold(out, bold, foreground);
+  for (int first = 0; first < 16; ++first) {
+    for (int column = 1; column <= 32; ++column) {
+      int pc = column % 2 == 1 ? first : (column / 2 - 1) % 16;
+      screen[ScreenOffset(column, 3)] = static_cast<uint8_t>('a' + first);  // every cell new in every frame
+      screen[ScreenOffset(column, 3) + 1] = static_cast<uint8_t>(pc);
+    }
+    out.clear();
+    PresentFrame(screen, 25, 1, 1, state, out);
+    std::vector<int> shown = ForegroundsWhereBrightIsBold(out, bold, foreground);
+    ASSERT_EQ(shown.size(), 32u) << "first colour " << first;
+    for (int column = 1; column <= 32; ++column) {
+      EXPECT_EQ(shown[column - 1], PcToAnsi(screen[ScreenOffset(column, 3) + 1] & 15))
+          << "first colour " << first << ", column " << column;
+    }
+  }
+}
+
 TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
   Emulator emulator(25, 80);
   PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);

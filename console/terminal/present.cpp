@@ -89,6 +89,10 @@ void AppendPen(PresenterState& state, uint8_t attribute, std::string& out) {
   bool newBackground = background != state.penBackground;
   if (!newForeground && !newBackground) return;
   out.append("\x1b[");
+  // The Linux console takes a bright foreground (90-97) for bold as well,
+  // and its normal ones (30-37) keep the bold: light grey would show white.
+  // An unknown pen follows a reset, which ended the bold.
+  if (state.colorMode == ColorMode::kAnsi && foreground < 8 && state.penForeground >= 8) out.append("22;");
   if (newForeground) AppendColorParameters(state.colorMode, false, foreground, out);
   if (newForeground && newBackground) out.push_back(';');
   if (newBackground) AppendColorParameters(state.colorMode, true, background, out);
