@@ -1,0 +1,241 @@
+// The terminal program on the Linux console of a PC, under QEMU: what the
+// VGA holds in text memory, cell by cell, against the headless console's
+// screen for the same keys; and the console after each way out, as it was
+// before the program ran.
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "machine.h"
+
+namespace {
+
+constexpr int kScreenTimeoutMs = 30000;  // keys through TCG, the kernel and the program
+constexpr int kExitTimeoutMs = 30000;
+constexpr int kColumns = 80;
+
+// A key pressed on the machine's keyboard and the key the PC's BIOS gives
+// for it, which the headless console is handed.
+struct Press {
+  std::vector<std::string> chord;  // QEMU key names, held together
+  std::vector<Key> pc;             // what the editor reads for it
+};
+
+// The characters a test types, as the keys of a US keyboard.
+Press Type(char c) {
+  static const char kShifted[] = "~!@#$%^&*()_+{}|:\"<>?";
+  static const char kPlain[] = "`1234567890-=[]\\;',./";
+  static const char* const kNames[] = {"grave_accent", "1", "2", "3", "4", "5", "6", "7",
+                                       "8", "9", "0", "minus", "equal", "bracket_left",
+                                       "bracket_right", "backslash", "semicolon", "apostrophe",
+                                       "comma", "dot", "slash"};
+  Press press{{}, {Plain(static_cast<uint8_t>(c))}};
+  if (c >= 'a' && c <= 'z') {
+    press.chord = {std::string(1, c)};
+  } else if (c >= 'A' && c <= 'Z') {
+    press.chord = {"shift", std::string(1, static_cast<char>(c - 'A' + 'a'))};
+  } else if (c == ' ') {
+    press.chord = {"spc"};
+  } else if (const char* at = std::strchr(kPlain, c); at != nullptr && c != 0) {
+    press.chord = {kNames[at - kPlain]};
+  } else if (const char* at = std::strchr(kShifted, c); at != nullptr && c != 0) {
+    press.chord = {"shift", kNames[at - kShifted]};
+  }
+  return press;
+}
+
+std::vector<Press> TypeText(const std::string& text) {
+  std::vector<Press> presses;
+  for (char c : text) presses.push_back(Type(c));
+  return presses;
+}
+
+// The screen the editor leaves after the keys, on the headless console: the
+// reference every text memory is held against.
+struct ExpectedScreen {
+  std::vector<uint8_t> cells;
+  int rows = 0;
+  int cursorColumn = 0, cursorRow = 0;
+};
+
+ExpectedScreen ScreenAfter(const std::vector<Press>& presses) {
+  // Start-up reads ANSI.TAB from the current folder; the machine's is empty.
+  char pattern[] = "/tmp/vellumark-qemu-expect-XXXXXX";
+  std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(mkdtemp(pattern));
+  ReleasePages();
+  HeadlessReset();
+  for (const Press& press : presses) QueueKeys(press.pc);
+  HeadlessRun(RunProgram);
+  ExpectedScreen screen;
+  screen.rows = HeadlessDisplayRows();
+  for (int y = 1; y <= screen.rows; ++y) {
+    for (int x = 1; x <= kColumns; ++x) {
+      screen.cells.push_back(ScreenChar(x, y));
+      screen.cells.push_back(ScreenAttr(x, y));
+    }
+  }
+  screen.cursorColumn = HeadlessCursorX();
+  screen.cursorRow = HeadlessCursorY();
+  ReleasePages();
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(pattern);
+  return screen;
+}
+
+// The first cells that differ, as "row,col: got c/a, want c/a".
+std::string DescribeDifferences(const TextView& view, const ExpectedScreen& expected) {
+  std::string text;
+  int shown = 0, differing = 0;
+  size_t cells = std::min(view.cells.size(), expected.cells.size()) / 2;
+  for (size_t i = 0; i < cells; ++i) {
+    uint8_t gotChar = view.cells[2 * i], gotAttr = view.cells[2 * i + 1];
+    uint8_t wantChar = expected.cells[2 * i], wantAttr = expected.cells[2 * i + 1];
+    if (gotChar == wantChar && gotAttr == wantAttr) continue;
+    ++differing;
+    if (shown++ >= 12) continue;
+    char line[96];
+    std::snprintf(line, sizeof line, "  row %zu col %zu: got %02Xh/%02Xh, want %02Xh/%02Xh\n", i / 80 + 1, i % 80 + 1,
+                  gotChar, gotAttr, wantChar, wantAttr);
+    text += line;
+  }
+  return std::to_string(differing) + " cells differ\n" + text;
+}
+
+bool SameScreen(const TextView& view, const ExpectedScreen& expected) {
+  return view.rows == expected.rows && view.cells == expected.cells && view.cursorColumn == expected.cursorColumn &&
+         view.cursorRow == expected.cursorRow;
+}
+
+// One machine for the whole suite: it boots once, and each test starts the
+// program afresh on tty1 and ends it.
+class LinuxConsole : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    parts = new MachineParts(FindMachineParts());
+    if (!parts->missing.empty()) return;
+    machine = new Machine;
+    auto started = std::chrono::steady_clock::now();
+    if (!BootMachine(*machine, *parts, BootOptions{}, bootError)) return;
+    bootSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    SendOrder(*machine, "state");
+    stateBefore = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  static void TearDownTestSuite() {
+    if (machine != nullptr) StopMachine(*machine);
+    delete machine;
+    delete parts;
+    machine = nullptr;
+    parts = nullptr;
+  }
+
+  void SetUp() override {
+    if (!parts->missing.empty()) GTEST_SKIP() << parts->missing;
+    ASSERT_TRUE(bootError.empty()) << bootError;
+    ASSERT_EQ(stateBefore.rfind("state kbmode=", 0), 0u) << "the console's state was not read: " << machine->log;
+    std::printf("booted in %.1f s\n", bootSeconds);
+  }
+  void TearDown() override {
+    if (running) {
+      SendChord(*machine, {"ctrl", "x"});
+      AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
+    }
+  }
+
+  // Starts the program and waits for its start-up screen.
+  void StartProgram() {
+    SendOrder(*machine, "run");
+    ASSERT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
+    running = true;
+    pressed.clear();
+    ExpectScreenAfter({});
+  }
+
+  void PressKey(const Press& press) {
+    ASSERT_FALSE(press.chord.empty()) << "no key for this character";
+    ASSERT_TRUE(SendChord(*machine, press.chord));
+    pressed.push_back(press);
+  }
+  void PressAll(const std::vector<Press>& presses) {
+    for (const Press& press : presses) PressKey(press);
+  }
+
+  // Waits until the VGA shows what the headless console shows after every
+  // key pressed so far; fails with the cells that differ.
+  void ExpectScreenAfter(const std::vector<Press>& presses) {
+    PressAll(presses);
+    ExpectedScreen expected = ScreenAfter(pressed);
+    TextView view;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kScreenTimeoutMs);
+    do {
+      if (ReadTextView(*machine, view) && SameScreen(view, expected)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "text memory after " << pressed.size() << " keys: " << view.rows << " rows (want "
+                  << expected.rows << "), cursor at " << view.cursorColumn << "," << view.cursorRow << " (want "
+                  << expected.cursorColumn << "," << expected.cursorRow << ")\n"
+                  << DescribeDifferences(view, expected);
+  }
+
+  // Ends the program with the chord, or with a signal sent to it, and
+  // checks the status it reports.
+  void ExpectEnding(const std::string& report) {
+    std::string line = AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
+    running = line.empty();
+    EXPECT_EQ(line, report) << machine->log;
+  }
+
+  // The console as the checker reads it now, against the state at boot.
+  void ExpectConsoleAsBefore() {
+    SendOrder(*machine, "state");
+    EXPECT_EQ(AwaitLine(*machine, {"state"}, kExitTimeoutMs), stateBefore);
+    TextView view;
+    ASSERT_TRUE(ReadTextView(*machine, view));
+    EXPECT_EQ(view.rows, 25);
+    EXPECT_EQ(view.characterHeight, 16);
+  }
+
+  static MachineParts* parts;
+  static Machine* machine;
+  static std::string bootError;
+  static std::string stateBefore;
+  static double bootSeconds;
+  bool running = false;
+  std::vector<Press> pressed;
+};
+
+MachineParts* LinuxConsole::parts = nullptr;
+Machine* LinuxConsole::machine = nullptr;
+std::string LinuxConsole::bootError;
+std::string LinuxConsole::stateBefore;
+double LinuxConsole::bootSeconds = 0;
+
+TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
+  StartProgram();
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_TRUE(view.cursorShown);
+  // An underline: the last scan lines of the character cell.
+  EXPECT_GE(view.cursorStart, view.characterHeight - 3);
+  EXPECT_EQ(view.cursorEnd, view.characterHeight - 1);
+}
+
+TEST_F(LinuxConsole, CtrlXEndsWithZeroAndTheConsoleAsItWas) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("Hello, PC!"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+}  // namespace
