@@ -10,6 +10,7 @@
 #include <linux/vt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -212,9 +213,17 @@ void ReadLocks() {
   vt.keyboard.numLock = (flags & K_NUMLOCK) != 0;
 }
 
+// Characters typed before the switch cannot be told from key codes: they
+// are dropped.
+bool EnterKeyCodes() {
+  if (IoctlValue(KDSKBMODE, K_MEDIUMRAW) != 0) return false;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  return true;
+}
+
 void TakeKeyboard() {
   if (vt.keyCodes) return;
-  if (IoctlValue(KDSKBMODE, K_MEDIUMRAW) != 0) {
+  if (!EnterKeyCodes()) {
     vt.refused |= kRefusedKeyboard;
     return;
   }
@@ -289,7 +298,7 @@ void GiveScreenAndKeyboardBack() {
 }
 
 void TakeScreenAndKeyboardAgain() {
-  if (vt.keyCodes) IoctlValue(KDSKBMODE, K_MEDIUMRAW);
+  if (vt.keyCodes) EnterKeyCodes();
   if (vt.shown) return;
   if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.vgaPalette);
   if (vt.fontOurs) {

@@ -239,3 +239,132 @@ TEST_F(LinuxConsole, CtrlXEndsWithZeroAndTheConsoleAsItWas) {
 }
 
 }  // namespace
+
+// ---- The console taken as the PC's, and given back ----
+
+namespace {
+
+// One field of a "state" line ("kbmode=3 ... palette=..."), or "".
+std::string StateField(const std::string& state, const std::string& name) {
+  size_t at = state.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  size_t start = at + name.size() + 2;
+  return state.substr(start, state.find(' ', start) - start);
+}
+
+Press Chord(std::vector<std::string> chord, std::vector<Key> pc) { return {std::move(chord), std::move(pc)}; }
+
+}  // namespace
+
+// The keys a terminal's bytes cannot carry, each as the BIOS would give it.
+TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("Ab1"));
+  ExpectScreenAfter({Chord({"alt", "f2"}, {Extended(105)}), Chord({"shift", "f1"}, {Extended(84)}),
+                     Chord({"ctrl", "f3"}, {Extended(96)}), Chord({"alt", "f10"}, {Extended(113)})});
+  ExpectScreenAfter({Chord({"ctrl", "left"}, {Extended(115)}), Chord({"shift", "tab"}, {Extended(15)}),
+                     Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
+  // Typed by number: Alt held, 2 5 4 on the keypad.
+  ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
+  // Ctrl+Home changes the colour.
+  ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)})});
+  ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+TEST_F(LinuxConsole, AltMLoadsTheEightByEightFontForFiftyRowsAndBack) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 8);
+  SendOrder(*machine, "state");
+  EXPECT_EQ(StateField(AwaitLine(*machine, {"state"}, kExitTimeoutMs), "rows"), "50");
+  ExpectScreenAfter(TypeText("fifty"));
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 16);
+  // Ended in 80x50, the console is as it was all the same.
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ASSERT_TRUE(SendChord(*machine, {"alt", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// While the second VT is shown, tty1 has its keyboard, palette, font and
+// map as they were; back on tty1 the screen is the program's again.
+TEST_F(LinuxConsole, AnotherVtShownHasTheConsoleAsItWas) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("away"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
+  std::string away;
+  for (int tries = 0; tries < 50 && StateField(away, "active") != "2"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    away = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ASSERT_EQ(StateField(away, "active"), "2") << machine->log;
+  for (const char* field : {"kbmode", "palette", "font", "unimap", "keymap"}) {
+    EXPECT_EQ(StateField(away, field), StateField(stateBefore, field)) << field;
+  }
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  ExpectScreenAfter(TypeText("back"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// Ctrl+Break, the ending signals, a crash: each way out leaves the console
+// as it was.
+TEST_F(LinuxConsole, EveryWayOutGivesTheConsoleBack) {
+  struct WayOut {
+    std::vector<std::string> chord;  // or, when empty, the signal
+    int signalNumber;
+    const char* report;
+  };
+  const WayOut ways[] = {
+      {{"ctrl", "c"}, 0, "exit 255"},      {{"ctrl", "pause"}, 0, "exit 255"}, {{}, SIGTERM, "exit 143"},
+      {{}, SIGHUP, "exit 129"},            {{}, SIGSEGV, "signal 11"},         {{}, SIGABRT, "signal 6"},
+  };
+  for (const WayOut& way : ways) {
+    SCOPED_TRACE(way.report);
+    StartProgram();
+    ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+    if (way.chord.empty()) {
+      SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
+    } else {
+      ASSERT_TRUE(SendChord(*machine, way.chord));
+    }
+    ExpectEnding(way.report);
+    ExpectConsoleAsBefore();
+  }
+}
+
+// Stopped, the console is as it was; continued, it is the program's again.
+TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill " + std::to_string(SIGTSTP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  std::string stopped;
+  for (int tries = 0; tries < 50 && StateField(stopped, "kbmode") != StateField(stateBefore, "kbmode"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    stopped = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  EXPECT_EQ(stopped, stateBefore);
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  // Keys typed before the keyboard is taken again are the shell's, not ours.
+  std::string continued = stopped;
+  for (int tries = 0; tries < 50 && StateField(continued, "kbmode") == StateField(stateBefore, "kbmode"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    continued = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ExpectScreenAfter(TypeText("again"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
