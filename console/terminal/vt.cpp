@@ -48,6 +48,7 @@ struct VtState {
   bool mapOurs;
   bool switchingOurs;     // VT switches are ours to allow (VT_PROCESS)
   bool shown;             // our VT is shown, and holds our settings
+  bool ledsOurs;          // the lights show our locks, not the keymap's flags
   int rows;               // 25 or 50: the font loaded for them
   unsigned refused;
   long savedKeyboardMode;
@@ -221,6 +222,13 @@ bool EnterKeyCodes() {
   return true;
 }
 
+// With key codes the console no longer keeps the locks, so their lights
+// show ours; given back, they show the console's own flags again.
+void ShowLocks() {
+  long lights = (vt.keyboard.capsLock ? LED_CAP : 0) | (vt.keyboard.numLock ? LED_NUM : 0);
+  vt.ledsOurs = IoctlValue(KDSETLED, lights) == 0;
+}
+
 void TakeKeyboard() {
   if (vt.keyCodes) return;
   if (!EnterKeyCodes()) {
@@ -290,6 +298,7 @@ void TakeSwitching() {
 // that the kernel tells us when it is shown again.
 void GiveScreenAndKeyboardBack() {
   if (vt.keyCodes) IoctlValue(KDSKBMODE, vt.savedKeyboardMode);
+  if (vt.ledsOurs) IoctlValue(KDSETLED, 0xFF);  // any value beyond the three lights
   if (!vt.shown) return;
   vt.shown = false;
   if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.savedPalette);
@@ -310,6 +319,7 @@ void TakeScreenAndKeyboardAgain() {
   vt.keyboard = {};
   vt.keyboard.capsLock = locks.capsLock;
   vt.keyboard.numLock = locks.numLock;
+  if (vt.keyCodes) ShowLocks();
   vt.shown = true;
 }
 
@@ -367,7 +377,9 @@ size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEven
     size_t length = NextVtKeyCode(bytes.subspan(taken), code, pressed);
     if (length == 0) break;
     taken += length;
+    VtKeyboard before = vt.keyboard;
     VtEvent event = TranslateVtKeyCode(code, pressed, vt.layout, vt.keyboard);
+    if (before.capsLock != vt.keyboard.capsLock || before.numLock != vt.keyboard.numLock) ShowLocks();
     if (event.kind == VtEventKind::kSwitch) {
       IoctlValue(VT_ACTIVATE, event.terminal);
     } else if (event.kind != VtEventKind::kNone) {

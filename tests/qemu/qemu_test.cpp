@@ -225,9 +225,10 @@ TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_TRUE(view.cursorShown);
-  // An underline: the last scan lines of the character cell.
+  // An underline: the last scan lines of the character cell (once a font
+  // is loaded the kernel draws it ending a line above the cell's last).
   EXPECT_GE(view.cursorStart, view.characterHeight - 3);
-  EXPECT_EQ(view.cursorEnd, view.characterHeight - 1);
+  EXPECT_GE(view.cursorEnd, view.characterHeight - 2);
 }
 
 TEST_F(LinuxConsole, CtrlXEndsWithZeroAndTheConsoleAsItWas) {
@@ -266,6 +267,9 @@ TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
                      Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
   // Typed by number: Alt held, 2 5 4 on the keypad.
   ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
+  // Caps Lock, which the program keeps itself while it reads key codes.
+  ExpectScreenAfter({Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('Q')}), Chord({"1"}, {Plain('1')}),
+                     Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('q')})});
   // Ctrl+Home changes the colour.
   ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)})});
   ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
