@@ -422,9 +422,9 @@ void ReportVtRefusals() {
     if (!parts.empty()) parts += ", ";
     parts += part;
   };
-  if (vt.refused & kRefusedKeyboard) add("the keyboard's key codes");
+  if (vt.refused & kRefusedKeyboard) add("the keyboard's key codes (the F-keys are read from its keymap)");
   if (vt.refused & kRefusedPalette) add("the palette");
   if (vt.refused & kRefusedFont) add("the VGA font");
-  if (vt.refused & kRefusedSwitching) add("VT switching");
-  std::fprintf(stderr, "vellumark: the console kept %s as they were\n", parts.c_str());
+  if (vt.refused & kRefusedSwitching) add("the handling of VT switches");
+  std::fprintf(stderr, "vellumark: the console refused %s; the program ran without them\n", parts.c_str());
 }
