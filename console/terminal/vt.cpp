@@ -9,7 +9,10 @@
 #include <linux/keyboard.h>
 #include <linux/vt.h>
 #include <signal.h>
+#include <linux/major.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,10 +45,11 @@ enum Refusal : unsigned {
 
 struct VtState {
   bool own;               // standard input is a virtual terminal
+  int number;             // N of /dev/ttyN; 0 where unknown
   bool keyCodes;          // its keyboard is ours, in key codes
-  bool paletteOurs;
-  bool fontOurs;
-  bool mapOurs;
+  bool paletteSaved;      // saved, so given back on every way out
+  bool fontSaved;
+  bool mapSaved;
   bool switchingOurs;     // VT switches are ours to allow (VT_PROCESS)
   bool shown;             // our VT is shown, and holds our settings
   bool ledsOurs;          // the lights show our locks, not the keymap's flags
@@ -111,12 +115,13 @@ void PrepareVgaPalette() {
   }
 }
 
+void SavePalette() {
+  vt.paletteSaved = Ioctl(GIO_CMAP, vt.savedPalette) == 0;
+  if (!vt.paletteSaved) vt.refused |= kRefusedPalette;
+}
+
 void TakePalette() {
-  if (Ioctl(GIO_CMAP, vt.savedPalette) != 0 || Ioctl(PIO_CMAP, vt.vgaPalette) != 0) {
-    vt.refused |= kRefusedPalette;
-    return;
-  }
-  vt.paletteOurs = true;
+  if (vt.paletteSaved && Ioctl(PIO_CMAP, vt.vgaPalette) != 0) vt.refused |= kRefusedPalette;
 }
 
 // ---- The font and its Unicode map ----
@@ -169,22 +174,17 @@ void SaveFont() {
   vt.savedFont.height = 32;
   vt.savedFont.charcount = kMostFontGlyphs;
   vt.savedFont.data = vt.savedFontData;
-  if (Ioctl(KDFONTOP, &vt.savedFont) != 0) return;
   vt.savedMap = {kMostMapPairs, vt.savedPairs};
-  if (Ioctl(GIO_UNIMAP, &vt.savedMap) != 0) return;
+  // A font without its map is not taken: its glyphs would be found wrong.
+  vt.fontSaved = Ioctl(KDFONTOP, &vt.savedFont) == 0 && Ioctl(GIO_UNIMAP, &vt.savedMap) == 0;
+  vt.mapSaved = vt.fontSaved;
   vt.savedFont.op = KD_FONT_OP_SET;
-  vt.fontOurs = true;
+  if (!vt.fontSaved) vt.refused |= kRefusedFont;
 }
 
 void TakeFont(int rows) {
-  if (!vt.fontOurs) return;
-  if (!LoadVgaFont(rows)) {
-    vt.fontOurs = false;
-    vt.refused |= kRefusedFont;
-    return;
-  }
-  vt.mapOurs = LoadMap(vt.ourPairs, vt.ourPairCount);
-  if (!vt.mapOurs) vt.refused |= kRefusedFont;
+  if (!vt.fontSaved) return;
+  if (!LoadVgaFont(rows) || !LoadMap(vt.ourPairs, vt.ourPairCount)) vt.refused |= kRefusedFont;
 }
 
 // ---- The keyboard ----
@@ -301,19 +301,16 @@ void GiveScreenAndKeyboardBack() {
   if (vt.ledsOurs) IoctlValue(KDSETLED, 0xFF);  // any value beyond the three lights
   if (!vt.shown) return;
   vt.shown = false;
-  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.savedPalette);
-  if (vt.mapOurs) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
-  if (vt.fontOurs) Ioctl(KDFONTOP, &vt.savedFont);
+  if (vt.paletteSaved) Ioctl(PIO_CMAP, vt.savedPalette);
+  if (vt.mapSaved) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
+  if (vt.fontSaved) Ioctl(KDFONTOP, &vt.savedFont);
 }
 
 void TakeScreenAndKeyboardAgain() {
   if (vt.keyCodes) EnterKeyCodes();
   if (vt.shown) return;
-  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.vgaPalette);
-  if (vt.fontOurs) {
-    LoadVgaFont(vt.rows);
-    if (vt.mapOurs) LoadMap(vt.ourPairs, vt.ourPairCount);
-  }
+  TakePalette();
+  TakeFont(vt.rows);
   // Keys held when we were left were let go elsewhere.
   VtKeyboard locks = vt.keyboard;
   vt.keyboard = {};
@@ -321,6 +318,21 @@ void TakeScreenAndKeyboardAgain() {
   vt.keyboard.numLock = locks.numLock;
   if (vt.keyCodes) ShowLocks();
   vt.shown = true;
+}
+
+// The palette is every VT's and, on a VGA, the font too: they are ours to
+// change only while our VT is the one shown.
+bool OurVtShown() {
+  vt_stat state{};
+  if (vt.number == 0 || Ioctl(VT_GETSTATE, &state) != 0) return true;
+  return state.v_active == vt.number;
+}
+
+int NumberOfOurVt() {
+  struct stat status{};
+  if (fstat(STDIN_FILENO, &status) != 0 || major(status.st_rdev) != TTY_MAJOR) return 0;
+  unsigned number = minor(status.st_rdev);
+  return number >= 1 && number <= MAX_NR_CONSOLES ? static_cast<int>(number) : 0;
 }
 
 }  // namespace
@@ -332,20 +344,20 @@ bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   char type = 0;
   if (Ioctl(KDGKBTYPE, &type) != 0) return false;
   vt.own = true;
-  vt.shown = true;
+  vt.number = NumberOfOurVt();
   if (Ioctl(KDGKBMODE, &vt.savedKeyboardMode) != 0) vt.savedKeyboardMode = K_UNICODE;
   PrepareVgaPalette();
   PrepareOurMap();
   TakeSwitching();
-  TakePalette();
+  SavePalette();
 #ifdef VELLUMARK_VGA_FONT
   SaveFont();
-  if (!vt.fontOurs) vt.refused |= kRefusedFont;
-  TakeFont(vt.rows);
 #endif
   if (ReadLayout()) TakeKeyboard();
   else vt.refused |= kRefusedKeyboard;
   if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);
+  // Not shown now: taken when the kernel says ours is shown.
+  if (OurVtShown()) TakeScreenAndKeyboardAgain();
   return true;
 }
 
@@ -364,7 +376,8 @@ void TakeVirtualTerminalAgain() {
     ours.acqsig = kAcquireSignal;
     Ioctl(VT_SETMODE, &ours);
   }
-  TakeScreenAndKeyboardAgain();
+  if (vt.keyCodes) EnterKeyCodes();
+  if (OurVtShown()) TakeScreenAndKeyboardAgain();
 }
 
 bool VtKeyCodesArrive() { return vt.keyCodes && vt.shown; }
@@ -392,7 +405,7 @@ size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEven
 void SelectVtRows(int rows) {
   if (!vt.own || rows == vt.rows) return;
   vt.rows = rows;
-  if (vt.fontOurs && vt.shown && !LoadVgaFont(rows)) vt.refused |= kRefusedFont;
+  if (vt.fontSaved && vt.shown && !LoadVgaFont(rows)) vt.refused |= kRefusedFont;
 }
 
 bool HandleVtSwitchSignals() {

@@ -372,3 +372,41 @@ TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
   ExpectEnding("exit 0");
   ExpectConsoleAsBefore();
 }
+
+// Continued while another VT is shown, the program leaves the console's
+// palette and font alone until its own VT is shown again.
+TEST_F(LinuxConsole, ContinuedBehindAnotherVtWaitsToBeShown) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill " + std::to_string(SIGTSTP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  std::string state;
+  for (int tries = 0; tries < 50 && StateField(state, "active") != "2"; ++tries) {
+    // Stopped, tty1 is the console's again, and Ctrl+Alt+F2 is its own.
+    if (tries % 10 == 0) SendChord(*machine, {"ctrl", "alt", "f2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    state = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ASSERT_EQ(StateField(state, "active"), "2");
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  for (int tries = 0; tries < 50 && StateField(state, "vtmode") != "1"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    state = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ASSERT_EQ(StateField(state, "vtmode"), "1") << "the program did not take VT switching again";
+  for (const char* field : {"active", "palette", "font", "unimap"}) {
+    EXPECT_EQ(StateField(state, field), field == std::string("active") ? "2" : StateField(stateBefore, field))
+        << field;
+  }
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  ExpectScreenAfter(TypeText("shown"));
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 8);
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
