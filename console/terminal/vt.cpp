@@ -16,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,15 @@ bool ReadLayout() {
       kbentry entry{static_cast<unsigned char>(table), static_cast<unsigned char>(code), 0};
       if (Ioctl(KDGKBENT, &entry) != 0) complete = false;
       vt.layout.entries[table][code] = entry.kb_value;
+    }
+  }
+  static kbdiacrsuc accents;
+  accents.kb_cnt = 0;
+  if (Ioctl(KDGKBDIACRUC, &accents) == 0) {
+    vt.layout.accentCount = static_cast<int>(std::min<unsigned>(accents.kb_cnt, kMostAccentRules));
+    for (int i = 0; i < vt.layout.accentCount; ++i) {
+      const kbdiacruc& rule = accents.kbdiacruc[i];
+      vt.layout.accents[i] = {rule.diacr, rule.base, rule.result};
     }
   }
   uint16_t rightAlt = vt.layout.entries[0][KEY_RIGHTALT];
