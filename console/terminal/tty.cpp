@@ -582,7 +582,7 @@ void BackendStart() {
   terminal.started = true;
   terminal.held = true;
   std::atexit(BackendRestore);
-  TakeVirtualTerminal(terminal.decoder, WakeMainLoop);
+  if (TakeVirtualTerminal(terminal.decoder, WakeMainLoop)) terminal.presenter.blinkAttribute = VtIsVgaText();
   ReadTerminalSize();
 }
 

@@ -392,6 +392,28 @@ void TakeVirtualTerminalAgain() {
 
 bool VtKeyCodesArrive() { return vt.keyCodes && vt.shown; }
 
+// The kernel names the console drivers bound to the VTs; its VGA text
+// console calls itself "VGA+".
+bool VtIsVgaText() {
+  if (!vt.own) return false;
+  for (int driver = 0; driver < 8; ++driver) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/class/vtconsole/vtcon%d/bind", driver);
+    std::FILE* bind = std::fopen(path, "r");
+    if (bind == nullptr) continue;
+    bool bound = std::fgetc(bind) == '1';
+    std::fclose(bind);
+    std::snprintf(path, sizeof path, "/sys/class/vtconsole/vtcon%d/name", driver);
+    std::FILE* nameFile = std::fopen(path, "r");
+    if (nameFile == nullptr) continue;
+    char name[64] = {};
+    bool read = std::fgets(name, sizeof name, nameFile) != nullptr;
+    std::fclose(nameFile);
+    if (bound && read && std::strstr(name, "VGA+") != nullptr) return true;
+  }
+  return false;
+}
+
 size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event)) {
   size_t taken = 0;
   while (taken < bytes.size()) {

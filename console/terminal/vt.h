@@ -114,6 +114,8 @@ void GiveVirtualTerminalBack();
 void TakeVirtualTerminalAgain();
 // Key codes arrive instead of characters.
 bool VtKeyCodesArrive();
+// The console is the VGA's text mode, which blinks attribute bit 7 itself.
+bool VtIsVgaText();
 // Decodes what key codes the input holds; returns the bytes taken.
 size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event));
 // Loads the font for 25 or 50 rows; the console resizes itself.

@@ -410,3 +410,22 @@ TEST_F(LinuxConsole, ContinuedBehindAnotherVtWaitsToBeShown) {
   ExpectEnding("exit 0");
   ExpectConsoleAsBefore();
 }
+
+// The chooser's samples of colours 8-15 and a character typed on a bright
+// background hold attribute bit 7, which the VGA blinks itself.
+TEST_F(LinuxConsole, TheChooserAndBlinkingCellsAreTheHeadlessOnes) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "a"}, {Extended(30)})});
+  ExpectScreenAfter({Chord({"right"}, {Extended(77)}), Chord({"ret"}, {Plain(13)})});
+  std::vector<Press> brighter(9, Chord({"ctrl", "pgup"}, {Extended(132)}));
+  ExpectScreenAfter(brighter);
+  ExpectScreenAfter(TypeText("Blink"));
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  int blinking = 0;
+  for (size_t i = 1; i < view.cells.size(); i += 2) blinking += (view.cells[i] & 0x80) != 0;
+  EXPECT_GE(blinking, 5);
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
