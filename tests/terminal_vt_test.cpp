@@ -152,7 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltNumberEndedByAnotherKey", {KEY_LEFTALT, KEY_KP6, KEY_A, -KEY_LEFTALT}, "0:30"},
         KeyCase{"CtrlAltFunctionKeysSwitch", {KEY_LEFTCTRL, KEY_LEFTALT, KEY_F2, KEY_F12, -KEY_LEFTCTRL, KEY_F2}, "vt2 vt12 0:105"},
         KeyCase{"ReleasesAndLonelyModifiersGiveNothing", {KEY_LEFTSHIFT, -KEY_LEFTSHIFT, -KEY_A, KEY_LEFTMETA}, ""},
-        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"}),
+        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"},
+        KeyCase{"AltPunctuation", {KEY_LEFTALT, KEY_LEFTBRACE, KEY_RIGHTBRACE, KEY_SEMICOLON, KEY_APOSTROPHE, KEY_GRAVE,
+                                   KEY_BACKSLASH, KEY_COMMA, KEY_DOT, KEY_SLASH, KEY_MINUS, KEY_EQUAL, KEY_TAB},
+                "0:26 0:27 0:39 0:40 0:41 0:43 0:51 0:52 0:53 0:130 0:131 0:165"},
+        KeyCase{"AltDigits", {KEY_LEFTALT, KEY_1, KEY_9, KEY_0}, "0:120 0:128 0:129"},
+        KeyCase{"TheOtherGreyKeys", {KEY_LEFTALT, KEY_PAGEUP, KEY_LEFT, KEY_RIGHT, KEY_END, KEY_DOWN, KEY_DELETE,
+                                     -KEY_LEFTALT, KEY_LEFTCTRL, KEY_INSERT, KEY_DOWN, KEY_RIGHT},
+                "0:153 0:155 0:157 0:159 0:160 0:163 0:146 0:145 0:116"},
+        KeyCase{"FunctionKeysAlone", {KEY_F1, KEY_F10, KEY_F11, KEY_F12}, "0:59 0:68 0:133 0:134"},
+        KeyCase{"ElevenAndTwelveModified", {KEY_LEFTSHIFT, KEY_F11, -KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_F11, -KEY_LEFTCTRL,
+                                            KEY_LEFTALT, KEY_F12}, "0:135 0:137 0:140"},
+        KeyCase{"KeysThePcHasNot", {KEY_SYSRQ, KEY_LEFTMETA, KEY_SCROLLLOCK, KEY_F13}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
