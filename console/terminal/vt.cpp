@@ -1,15 +1,15 @@
 // The program's own virtual terminal taken as the PC's: the ioctls of the
-// Linux console. Each part is saved before it is changed and has a flag
-// that says it is ours; giving back undoes exactly those, with nothing but
-// ioctls on data prepared beforehand, so that a signal handler can do it.
+// Linux console. Each part is saved before it is changed, and a flag says
+// so; giving back puts exactly those back, with nothing but ioctls on data
+// prepared beforehand, so that a signal handler can do it.
 // Whatever the console refuses (the program runs on someone else's
 // terminal, or without the right) stays as it was and is said at the exit.
 #include <linux/input-event-codes.h>
 #include <linux/kd.h>
 #include <linux/keyboard.h>
+#include <linux/major.h>
 #include <linux/vt.h>
 #include <signal.h>
-#include <linux/major.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -56,7 +56,7 @@ struct VtState {
   bool ledsOurs;          // the lights show our locks, not the keymap's flags
   int rows;               // 25 or 50: the font loaded for them
   unsigned refused;
-  long savedKeyboardMode;
+  int savedKeyboardMode;
   unsigned char savedPalette[48];
   vt_mode savedVtMode;
   console_font_op savedFont;
@@ -262,7 +262,8 @@ void ReadFunctionKeyStrings(KeyDecoder& decoder) {
   };
   constexpr ModifierTable kTables[] = {{0, 0}, {1 << KG_SHIFT, kModShift}, {1 << KG_CTRL, kModCtrl},
                                        {1 << KG_ALT, kModAlt}};
-  constexpr int kFunctionKeyCodes[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};  // F1-F10, F11, F12
+  constexpr int kFunctionKeyCodes[12] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5,  KEY_F6,
+                                         KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12};
   ConsoleKeyEntry entries[12 * 4];
   int count = 0;
   for (const ModifierTable& table : kTables) {
