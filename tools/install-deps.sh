@@ -19,10 +19,10 @@
 set -euo pipefail
 
 declare -A groups=(
-  [run]="cmake make g++ pkg-config libncurses-dev"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux"
-  [window]="libsdl2-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
-  [web]="emscripten nodejs npm chromium python3"
+  [run]="cmake make g++ pkg-config libncurses-dev vgabios"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file"
+  [window]="libsdl2-dev xvfb xdotool imagemagick kitty"
+  [web]="emscripten nodejs npm chromium firefox-esr python3"
   [deb]="dpkg-dev file"
 )
 # Groups that need another group's packages as well.
