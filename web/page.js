@@ -1,7 +1,7 @@
 // The page's side of the browser backend (console/web/web.cpp), run before the
 // program: it hands keyboard events and typed text to the program, copies
 // the picture's changed rectangles onto the canvas, wakes the program when a
-// key comes, scales the canvas to the tab and shows the end. Everything the
+// key comes, shows the canvas scaled in the tab and shows the end. Everything the
 // editor does happens in the program; nothing here knows a PC key code.
 
 (function () {
@@ -15,11 +15,17 @@
   const kTakenFromBrowser = 1;
   const kDelivered = 2;
 
-  const canvas = document.getElementById('screen');
+  const canvas = document.getElementById('screen');  // the 720x400 picture, not shown itself
+  const view = document.getElementById('view');      // the tab, one canvas pixel a device pixel
   const keyboard = document.getElementById('keys');
   const note = document.getElementById('note');
   const display = document.getElementById('display');
   const context = canvas.getContext('2d', {alpha: false});
+  const viewContext = view.getContext('2d', {alpha: false});
+  // Where the picture lies in the view, in device pixels: its corner and
+  // the whole number of device pixels a picture pixel.
+  const placed = {left: 0, top: 0, factor: 1, ratio: 0, width: 0, height: 0};
+  const changedRows = {top: kPictureHeight, bottom: 0};  // put on the canvas, not yet in the view
 
   let picture = null;        // an ImageData over the program's canvas pixels
   let wakeProgram = null;    // resolves the program's wait
@@ -48,6 +54,7 @@
       resolve();
     };
     wakeProgram = wake;
+    fitIfChanged();
     if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
     if (phase === 'starting') phase = 'running';
   });
@@ -58,9 +65,18 @@
       picture = new ImageData(bytes, kPictureWidth, kPictureHeight);
     }
     context.putImageData(picture, 0, 0, x, y, width, height);
+    changedRows.top = Math.min(changedRows.top, y);
+    changedRows.bottom = Math.max(changedRows.bottom, y + height);
   };
 
+  // The rectangles of one picture go to the view in one copy, of the rows
+  // they span, once the program has put them all.
   Module.vellumarkPictureShown = () => {
+    if (changedRows.top < changedRows.bottom) {
+      showRect(0, changedRows.top, kPictureWidth, changedRows.bottom - changedRows.top);
+    }
+    changedRows.top = kPictureHeight;
+    changedRows.bottom = 0;
     stats.pictures++;
     if (pendingKeyMs >= 0) stats.keyToPictureMs.push(performance.now() - pendingKeyMs);
     pendingKeyMs = -1;
@@ -92,7 +108,7 @@
     if (phase === 'ended') return;
     phase = 'ended';
     exitCode = code;
-    canvas.classList.add('ended');
+    view.classList.add('ended');
     const reason = lastError !== '' ? ` (${lastError})` : '';
     note.textContent = `The editor ended with exit code ${code}${reason}. Reload the page to start it again.`;
     note.hidden = false;
@@ -176,18 +192,79 @@
     event.returnValue = '';
   });
 
-  // ---- The picture's size: a whole number of device pixels a picture pixel ----
+  // ---- The picture in the tab: whole device pixels ----
 
+  // The view covers the tab and holds as many pixels as the tab has device
+  // pixels, so that it is shown one to one; the picture is copied into it at
+  // the largest whole factor that fits, its corner on a whole device pixel,
+  // black around. A canvas sized or placed in CSS pixels instead lands
+  // between device pixels at ratios such as 1.5 or 1.75, and the browser
+  // then blends its edges or resamples all of it.
+  function showRect(x, y, width, height) {
+    const factor = placed.factor;
+    viewContext.drawImage(canvas, x, y, width, height, placed.left + x * factor, placed.top + y * factor,
+                          width * factor, height * factor);
+  }
+
+  function placePicture(deviceWidth, deviceHeight) {
+    const ratio = window.devicePixelRatio || 1;
+    placed.ratio = ratio;
+    placed.width = view.clientWidth;
+    placed.height = view.clientHeight;
+    const factor = Math.max(1, Math.floor(Math.min(deviceWidth / kPictureWidth, deviceHeight / kPictureHeight)));
+    placed.factor = factor;
+    placed.left = Math.max(0, Math.floor((deviceWidth - kPictureWidth * factor) / 2));
+    placed.top = Math.max(0, Math.floor((deviceHeight - kPictureHeight * factor) / 2));
+    view.width = deviceWidth;    // which clears it and its drawing state
+    view.height = deviceHeight;
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, deviceWidth, deviceHeight);
+    showRect(0, 0, kPictureWidth, kPictureHeight);
+    // The keyboard field lies over the picture, where a click gives it the keys back.
+    keyboard.style.left = `${placed.left / ratio}px`;
+    keyboard.style.top = `${placed.top / ratio}px`;
+    keyboard.style.width = `${kPictureWidth * factor / ratio}px`;
+    keyboard.style.height = `${kPictureHeight * factor / ratio}px`;
+  }
+
+  // The browser says how many device pixels the view's box covers where it
+  // can; elsewhere, and when only the ratio changed (which not every browser
+  // reports to the observer), they are worked out from the ratio.
   function fitToTab() {
     const ratio = window.devicePixelRatio || 1;
-    const factor = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kPictureWidth,
-                                                   window.innerHeight * ratio / kPictureHeight)));
-    for (const element of [canvas, keyboard]) {
-      element.style.width = `${kPictureWidth * factor / ratio}px`;
-      element.style.height = `${kPictureHeight * factor / ratio}px`;
+    placePicture(Math.round(view.clientWidth * ratio), Math.round(view.clientHeight * ratio));
+  }
+  // Some browsers tell of a new ratio before devicePixelRatio holds it: the
+  // place is checked again at the next frame and at every wake-up.
+  function fitIfChanged() {
+    const ratio = window.devicePixelRatio || 1;
+    if (ratio !== placed.ratio || view.clientWidth !== placed.width || view.clientHeight !== placed.height) {
+      fitToTab();
     }
   }
-  window.addEventListener('resize', fitToTab);
+  function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => { requestAnimationFrame(fitIfChanged); watchRatio(); }, {once: true});
+  }
+  window.addEventListener('resize', () => requestAnimationFrame(fitIfChanged));
+  watchRatio();
+  try {
+    new ResizeObserver((entries) => {
+      // Its figures are taken where they agree with the ratio: an emulated
+      // ratio (a browser's device mode) leaves them at the real screen's.
+      const size = entries[entries.length - 1].devicePixelContentBoxSize;
+      const ratio = window.devicePixelRatio || 1;
+      if (size && size[0] && Math.abs(size[0].inlineSize - view.clientWidth * ratio) < 1 &&
+          Math.abs(size[0].blockSize - view.clientHeight * ratio) < 1) {
+        placePicture(size[0].inlineSize, size[0].blockSize);
+      } else {
+        fitToTab();
+      }
+    }).observe(view, {box: 'device-pixel-content-box'});
+  } catch (error) {
+    // No observer of device pixels: the resize and ratio events above do.
+  }
   fitToTab();
   keyboard.focus();
 
@@ -200,6 +277,7 @@
     get exitCode() { return exitCode; },
     get note() { return note.hidden ? '' : note.textContent; },
     get keyboardLocked() { return keyboardLocked; },
+    get placed() { return Object.assign({}, placed); },
     stats,
     displayRows: () => Module._WebDisplayRows(),
     drawingsChanged: () => Module._WebDrawingsChanged() !== 0,
