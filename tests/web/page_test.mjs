@@ -120,6 +120,33 @@ async function expectEnded(page, code) {
   assert(/brightness/.test(ended.filter), `the last picture is not dimmed (filter: ${ended.filter})`);
 }
 
+// The character blink's half period: 16 frames of 70 Hz.
+const kBlinkHalfPeriodMs = 228;
+
+// A light grey X on black with bit 7 set, typed at row 2 column 1; then
+// Ctrl+X just after its blink turns to the phase asked for. Returns how long
+// after that turn the page had ended: a bound on when the end came.
+async function endInBlinkPhase(page, shown) {
+  for (let i = 0; i < 8; i++) await pressChord(page, ['Control'], 'PageDown');
+  await page.keyboard.type('X');
+  await sleep(100);
+  const shownNow = () => page.evaluate(() => {
+    const dots = document.getElementById('screen').getContext('2d').getImageData(0, 16, 9, 16).data;
+    return dots.some((value, i) => i % 4 !== 3 && value !== 0);
+  });
+  let turnedAt = 0;
+  for (let was = await shownNow(), tries = 0; tries < 200 && turnedAt === 0; tries++) {
+    const now = await shownNow();
+    if (now !== was && now === shown) turnedAt = Date.now();
+    was = now;
+    if (turnedAt === 0) await sleep(5);
+  }
+  assert(turnedAt > 0, `the X never turned ${shown ? 'shown' : 'hidden'}`);
+  await pressChord(page, ['Control'], 'x');
+  await expectEnded(page, 0);
+  return Date.now() - turnedAt;
+}
+
 // Frames waited from the key to the last of a run of frame waits, and how long it took.
 async function measureSlide(page, press) {
   const before = await page.evaluate(() => ({frames: window.vellumark.stats.frameWaits, at: performance.now()}));
@@ -339,32 +366,18 @@ const cases = {
   async theLastPictureShowsBlinkingGlyphsInEitherPhase(browser) {
     const seen = [];
     for (const endIn of ['hidden', 'shown']) {
-      const page = await openPage(browser, options.page);
-      for (let i = 0; i < 8; i++) await pressChord(page, ['Control'], 'PageDown');
-      await page.keyboard.type('X');
-      await sleep(100);
-      // The X's cell, row 2 column 1: light grey dots on black while shown.
-      const shownNow = () => page.evaluate(() => {
-        const dots = document.getElementById('screen').getContext('2d').getImageData(0, 16, 9, 16).data;
-        return dots.some((value, i) => i % 4 !== 3 && value !== 0);
-      });
-      // Ctrl+X just after the blink turned to that phase, well inside its 228 ms.
-      let turnedAt = 0;
-      for (let was = await shownNow(), tries = 0; tries < 200; tries++) {
-        const now = await shownNow();
-        if (now !== was && now === (endIn === 'shown')) { turnedAt = Date.now(); break; }
-        was = now;
-        await sleep(5);
+      // A try whose end came later than the phase lasts proves nothing: again.
+      let endedAfter = Infinity;
+      for (let attempt = 0; attempt < 3 && endedAfter >= kBlinkHalfPeriodMs; attempt++) {
+        const page = await openPage(browser, options.page);
+        endedAfter = await endInBlinkPhase(page, endIn === 'shown');
+        await expectPicture(page, references.blinking, `ended with the blink ${endIn} (${endedAfter} ms in)`);
+        const phase = matchReference(await picture(page), references.blinking).phase;
+        assert(phase.startsWith('blink shown'), `ended with the blink ${endIn}, the last picture has it ${phase}`);
+        await page.close();
       }
-      assert(turnedAt > 0, `the X never turned ${endIn}`);
-      await pressChord(page, ['Control'], 'x');
-      await expectEnded(page, 0);
-      const endedAfter = Date.now() - turnedAt;
-      await expectPicture(page, references.blinking, `ended with the blink ${endIn} (${endedAfter} ms in)`);
-      const phase = matchReference(await picture(page), references.blinking).phase;
-      assert(phase.startsWith('blink shown'), `ended with the blink ${endIn}, the last picture has it ${phase}`);
-      seen.push(`${endIn}: ended ${endedAfter} ms into the phase`);
-      await page.close();
+      assert(endedAfter < kBlinkHalfPeriodMs, `the end never came within the blink's ${endIn} phase`);
+      seen.push(`${endIn}: ended within ${endedAfter} ms of the phase's start`);
     }
     return seen.join(', ');
   },
