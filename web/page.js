@@ -25,7 +25,8 @@
   // Where the picture lies in the view, in device pixels: its corner and
   // the whole number of device pixels a picture pixel.
   const placed = {left: 0, top: 0, factor: 1, ratio: 0, width: 0, height: 0};
-  const changedRows = {top: kPictureHeight, bottom: 0};  // put on the canvas, not yet in the view
+  // What was put on the canvas and is not yet in the view.
+  const changed = {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0};
 
   let picture = null;        // an ImageData over the program's canvas pixels
   let wakeProgram = null;    // resolves the program's wait
@@ -65,18 +66,19 @@
       picture = new ImageData(bytes, kPictureWidth, kPictureHeight);
     }
     context.putImageData(picture, 0, 0, x, y, width, height);
-    changedRows.top = Math.min(changedRows.top, y);
-    changedRows.bottom = Math.max(changedRows.bottom, y + height);
+    changed.left = Math.min(changed.left, x);
+    changed.right = Math.max(changed.right, x + width);
+    changed.top = Math.min(changed.top, y);
+    changed.bottom = Math.max(changed.bottom, y + height);
   };
 
-  // The rectangles of one picture go to the view in one copy, of the rows
-  // they span, once the program has put them all.
+  // The rectangles of one picture go to the view in one copy, of the box
+  // around them all, once the program has put them all.
   Module.vellumarkPictureShown = () => {
-    if (changedRows.top < changedRows.bottom) {
-      showRect(0, changedRows.top, kPictureWidth, changedRows.bottom - changedRows.top);
+    if (changed.left < changed.right) {
+      showRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
     }
-    changedRows.top = kPictureHeight;
-    changedRows.bottom = 0;
+    Object.assign(changed, {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0});
     stats.pictures++;
     if (pendingKeyMs >= 0) stats.keyToPictureMs.push(performance.now() - pendingKeyMs);
     pendingKeyMs = -1;
@@ -200,10 +202,30 @@
   // black around. A canvas sized or placed in CSS pixels instead lands
   // between device pixels at ratios such as 1.5 or 1.75, and the browser
   // then blends its edges or resamples all of it.
+  // The picture's pixels are written into the view, each repeated factor
+  // times across and down: a copy through a canvas (drawImage) would take a
+  // snapshot of all of it for every blink of the cursor.
   function showRect(x, y, width, height) {
+    if (picture === null) return;
     const factor = placed.factor;
-    viewContext.drawImage(canvas, x, y, width, height, placed.left + x * factor, placed.top + y * factor,
-                          width * factor, height * factor);
+    if (factor === 1) {
+      viewContext.putImageData(picture, placed.left, placed.top, x, y, width, height);
+      return;
+    }
+    const from = new Uint32Array(picture.data.buffer, picture.data.byteOffset, kPictureWidth * kPictureHeight);
+    const scaled = new ImageData(width * factor, height * factor);
+    const to = new Uint32Array(scaled.data.buffer);
+    const lineLength = width * factor;
+    let at = 0;
+    for (let row = y; row < y + height; row++) {
+      const lineStart = at;
+      for (let column = x; column < x + width; column++) {
+        to.fill(from[row * kPictureWidth + column], at, at + factor);
+        at += factor;
+      }
+      for (let copy = 1; copy < factor; copy++, at += lineLength) to.copyWithin(at, lineStart, lineStart + lineLength);
+    }
+    viewContext.putImageData(scaled, placed.left + x * factor, placed.top + y * factor);
   }
 
   function placePicture(deviceWidth, deviceHeight) {

@@ -199,6 +199,14 @@ const cases = {
         seen.push(`${ratio}: ${shot.width}x${shot.height} ${shown.factor}x`);
       }
     }
+    // Then the chooser's slide, which changes the picture a few rows at a
+    // time: what it leaves, at 2x, is the chooser's picture still.
+    await page.setViewport({width: 1000, height: 700, deviceScaleFactor: 1.75});
+    await page.waitForFunction(() => window.vellumark.placed.ratio === 1.75, {timeout: 2000});
+    await pressChord(page, ['Alt'], 'a');
+    await waitForQuiet(page, () => window.vellumark.stats.frameWaits, 400);
+    const shown = exactPicture(decodePng(await page.screenshot({type: 'png'})), references.chooser);
+    assert(shown.factor === 2, `the chooser at 1.75: not the picture in whole device pixels: ${shown.problem}`);
     return seen.join(', ');
   },
 
