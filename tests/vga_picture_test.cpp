@@ -1,6 +1,7 @@
-// The VGA picture: every glyph class, the ninth dot, both fonts, blink and
-// cursor phases, checked pixel for pixel against a picture built here dot by
-// dot; and the drawing of changed cells only.
+// The VGA picture: every code in every colour, the ninth dot, both fonts,
+// blink and cursor phases, checked pixel for pixel against the VGA's picture
+// drawn dot by dot from the BIOS image's own tables; glyphs stated row by
+// row; and the drawing of changed cells only.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,7 +1,7 @@
 // The page's side of the browser backend (console/web/web.cpp), run before the
 // program: it hands keyboard events and typed text to the program, copies
-// the picture's changed rectangles onto the canvas, wakes the program when a
-// key comes, shows the canvas scaled in the tab and shows the end. Everything the
+// the picture's changed rectangles onto the canvas and into the tab's view,
+// wakes the program when a key comes and shows the end. Everything the
 // editor does happens in the program; nothing here knows a PC key code.
 
 (function () {
@@ -29,6 +29,7 @@
   const changed = {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0};
 
   let picture = null;        // an ImageData over the program's canvas pixels
+  let pictureAddress = 0;    // where they are in the program's memory
   let wakeProgram = null;    // resolves the program's wait
   let phase = 'starting';    // 'running' once the program waits for keys, 'ended'
   let exitCode = null;
@@ -60,12 +61,18 @@
     if (phase === 'starting') phase = 'running';
   });
 
-  Module.vellumarkPut = (pixels, x, y, width, height) => {
-    if (picture === null || picture.data.buffer !== HEAPU8.buffer) {
-      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, kPictureWidth * kPictureHeight * 4);
+  // The program's pixels as an ImageData, made anew when its memory grew.
+  function pictureData() {
+    if (pictureAddress !== 0 && (picture === null || picture.data.buffer !== HEAPU8.buffer)) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pictureAddress, kPictureWidth * kPictureHeight * 4);
       picture = new ImageData(bytes, kPictureWidth, kPictureHeight);
     }
-    context.putImageData(picture, 0, 0, x, y, width, height);
+    return picture;
+  }
+
+  Module.vellumarkPut = (pixels, x, y, width, height) => {
+    pictureAddress = pixels;
+    context.putImageData(pictureData(), 0, 0, x, y, width, height);
     changed.left = Math.min(changed.left, x);
     changed.right = Math.max(changed.right, x + width);
     changed.top = Math.min(changed.top, y);
@@ -202,17 +209,19 @@
   // black around. A canvas sized or placed in CSS pixels instead lands
   // between device pixels at ratios such as 1.5 or 1.75, and the browser
   // then blends its edges or resamples all of it.
+
   // The picture's pixels are written into the view, each repeated factor
   // times across and down: a copy through a canvas (drawImage) would take a
   // snapshot of all of it for every blink of the cursor.
   function showRect(x, y, width, height) {
-    if (picture === null) return;
+    const shown = pictureData();
+    if (shown === null) return;
     const factor = placed.factor;
     if (factor === 1) {
-      viewContext.putImageData(picture, placed.left, placed.top, x, y, width, height);
+      viewContext.putImageData(shown, placed.left, placed.top, x, y, width, height);
       return;
     }
-    const from = new Uint32Array(picture.data.buffer, picture.data.byteOffset, kPictureWidth * kPictureHeight);
+    const from = new Uint32Array(shown.data.buffer, shown.data.byteOffset, kPictureWidth * kPictureHeight);
     const scaled = new ImageData(width * factor, height * factor);
     const to = new Uint32Array(scaled.data.buffer);
     const lineLength = width * factor;
