@@ -24,9 +24,7 @@
 #include "console/palette.h"
 #include "console/signals.h"
 #include "console/terminal/vt.h"
-#ifdef VELLUMARK_VGA_FONT
 #include "console/vga/font.h"
-#endif
 
 namespace {
 
@@ -127,7 +125,6 @@ void TakePalette() {
 
 // ---- The font and its Unicode map ----
 
-#ifdef VELLUMARK_VGA_FONT
 unsigned char vgaFontData[256 * 32];
 
 // Each glyph in a slot of 32 rows, as the console takes fonts.
@@ -146,9 +143,6 @@ bool LoadVgaFont(int rows) {
   font.data = vgaFontData;
   return Ioctl(KDFONTOP, &font) == 0;
 }
-#else
-bool LoadVgaFont(int) { return false; }
-#endif
 
 // Every glyph by its code page 437 character, so that what the presenter
 // sends lands on the byte's own glyph.
@@ -361,9 +355,7 @@ bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   PrepareOurMap();
   TakeSwitching();
   SavePalette();
-#ifdef VELLUMARK_VGA_FONT
   SaveFont();
-#endif
   if (ReadLayout()) TakeKeyboard();
   else vt.refused |= kRefusedKeyboard;
   if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);
