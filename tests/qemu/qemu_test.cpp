@@ -265,6 +265,15 @@ TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
                      Chord({"ctrl", "f3"}, {Extended(96)}), Chord({"alt", "f10"}, {Extended(113)})});
   ExpectScreenAfter({Chord({"ctrl", "left"}, {Extended(115)}), Chord({"shift", "tab"}, {Extended(15)}),
                      Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
+  // The rest of the PC keyboard, which no terminal sends apart.
+  ExpectScreenAfter({Chord({"ctrl", "ret"}, {Plain(10)}), Chord({"ctrl", "backspace"}, {Plain(127)}),
+                     Chord({"ctrl", "tab"}, {Extended(148)}), Chord({"alt", "ret"}, {Extended(28)}),
+                     Chord({"alt", "backspace"}, {Extended(14)}), Chord({"alt", "kp_enter"}, {Extended(166)}),
+                     Chord({"ctrl", "kp_5"}, {Extended(143)}), Chord({"alt", "kp_multiply"}, {Extended(55)}),
+                     Chord({"ctrl", "kp_divide"}, {Extended(149)}), Chord({"shift", "f11"}, {Extended(135)}),
+                     Chord({"alt", "f12"}, {Extended(140)}), Chord({"ctrl", "insert"}, {Extended(146)}),
+                     Chord({"alt", "delete"}, {Extended(163)}), Chord({"alt", "minus"}, {Extended(130)}),
+                     Chord({"ctrl", "backslash"}, {Plain(28)}), Chord({"ctrl", "bracket_right"}, {Plain(29)})});
   // Typed by number: Alt held, 2 5 4 on the keypad.
   ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
   // Caps Lock, which the program keeps itself while it reads key codes.
