@@ -338,6 +338,7 @@ TEST_F(LinuxConsole, EveryWayOutGivesTheConsoleBack) {
     const char* report;
   };
   const WayOut ways[] = {
+      {{"alt_r", "x"}, 0, "exit 0"},  // the right Alt is an Alt where AltGr types nothing
       {{"ctrl", "c"}, 0, "exit 255"},      {{"ctrl", "pause"}, 0, "exit 255"}, {{}, SIGTERM, "exit 143"},
       {{}, SIGHUP, "exit 129"},            {{}, SIGSEGV, "signal 11"},         {{}, SIGABRT, "signal 6"},
   };
