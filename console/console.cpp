@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app.h"
 #include "console/backend.h"
 
 uint8_t TextScreen[kScreenBytes];
@@ -82,7 +81,7 @@ void WriteTeletypeByte(uint8_t byte) {
 }  // namespace
 
 void PutScreenCell(int16_t x, int16_t y, Attribute attribute, uint8_t character) {
-  if (x < 1 || x > kColumns || y < 1 || y > editor.screenRows) return;
+  if (x < 1 || x > kColumns || y < 1 || y > EditorScreenRows()) return;
   int offset = ScreenOffset(x, y);
   TextScreen[offset] = character;
   TextScreen[offset + 1] = attribute;
@@ -128,6 +127,8 @@ void SetCursorPos(uint8_t x, uint8_t y) {
   console.cursorX = x;
   console.cursorY = y;
 }
+
+void ReportBreak() { console.breakPending = true; }
 
 bool KeyAvailable() {
   return console.heldScanCode != 0 || console.breakPending || BackendKeystrokeWaiting();

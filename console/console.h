@@ -1,7 +1,7 @@
 // The text console: the emulated PC colour text screen, its cell operations,
 // retrace pacing, the hardware cursor, the keyboard and teletype output.
-// The backend that shows it (a terminal, or the headless twin used by tests)
-// is chosen at link time.
+// The backend that shows it (the terminal, the window, the page, or the
+// headless twin used by tests) is chosen at link time.
 #pragma once
 
 #include <array>
@@ -48,6 +48,18 @@ void WriteStandardText(std::string_view text);
 // The platform's fatal run-time error: console restored, one line on
 // standard error naming the error and its number, that number as exit status.
 [[noreturn]] void FailWithRunTimeError(int number, const char* what);
+
+// ---- What the console asks of the editor ----
+// Defined by the editor, declared here so that nothing under console/ needs
+// an editor header.
+
+// Rows of the editor's screen: a cell below them is not written.
+int EditorScreenRows();
+// The page whose drawing the editor shows, 0 before the first is shown.
+int EditorCurrentPage();
+// A fingerprint of every page's drawing: it changes with any drawing, and
+// not when the editor only switches pages.
+uint64_t EditorDrawingsFingerprint();
 
 // ---- Stored screen images ----
 // The images laid on the screen (the colour chooser, the format list) are

@@ -85,12 +85,10 @@ int CompleteUtf8Length(std::span<const uint8_t> bytes, char32_t& codePoint) {
   return length;
 }
 
-// A character without a code page 437 glyph is ignored, and so is one whose
-// code page byte is a control code: pasting an arrow glyph must not act as
-// Ctrl-X and end the editor with the drawings lost.
+// A character without a key byte (no glyph, or a control glyph) is dropped.
 Found TypedCharacter(size_t length, char32_t codePoint) {
-  int byte = CodePageByte(codePoint);
-  if (byte < 0x20) return DropFound(length);
+  int byte = TypedCharacterByte(codePoint);
+  if (byte < 0) return DropFound(length);
   return CharacterFound(length, static_cast<uint8_t>(byte));
 }
 

@@ -469,7 +469,7 @@ void DecodeInput() {
     }
     switch (result.kind) {
       case DecodeKind::kKey: QueueKeystroke(terminal.keys, result.key); break;
-      case DecodeKind::kBreak: console.breakPending = true; break;
+      case DecodeKind::kBreak: ReportBreak(); break;
       case DecodeKind::kReport:
         ReadTerminalReport(bytes.first(result.length), terminal.report);
         ApplyTerminalReport();
@@ -489,7 +489,7 @@ void HandleSignals(bool pipeReadable) {
   char drained[64];
   while (pipeReadable && read(terminal.wakePipe[0], drained, sizeof drained) > 0) {
   }
-  if (endingSignal == SIGINT) console.breakPending = true;
+  if (endingSignal == SIGINT) ReportBreak();
   else if (endingSignal != 0) EndOnSignal(endingSignal);
   if (stopSignal != 0) {
     int signalNumber = stopSignal;

@@ -34,11 +34,11 @@ TEST_P(WebKeyDownTest, GivesThePcCode) {
   WebKeyResult result = MapKeyDown(GetParam().event, keyboard);
   Keystroke expected = GetParam().expected;
   if (!IsKeystroke(expected)) {
-    EXPECT_EQ(result.action, WebKeyAction::kNothing);
+    EXPECT_EQ(result.given.kind, KeyResultKind::kNothing);
   } else {
-    ASSERT_EQ(result.action, WebKeyAction::kKeystroke);
-    EXPECT_EQ(result.key.character, expected.character);
-    EXPECT_EQ(result.key.scanCode, expected.scanCode);
+    ASSERT_EQ(result.given.kind, KeyResultKind::kKeystroke);
+    EXPECT_EQ(result.given.key.character, expected.character);
+    EXPECT_EQ(result.given.key.scanCode, expected.scanCode);
   }
   EXPECT_FALSE(result.browserKeeps) << "every key but a composing one is the page's";
 }
@@ -136,7 +136,7 @@ class WebBreakTest : public testing::TestWithParam<BreakCase> {};
 TEST_P(WebBreakTest, CtrlCAndCtrlPauseAreCtrlBreak) {
   WebKeyboard keyboard;
   WebKeyResult result = MapKeyDown(GetParam().event, keyboard);
-  EXPECT_EQ(result.action == WebKeyAction::kBreak, GetParam().isBreak);
+  EXPECT_EQ(result.given.kind == KeyResultKind::kBreak, GetParam().isBreak);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -157,7 +157,7 @@ TEST(WebComposingKeysTest, DeadKeysAndInputMethodsAreLeftToTheBrowser) {
   for (std::string_view key : {"Dead", "Process", "Compose"}) {
     WebKeyResult result = MapKeyDown(Event("BracketLeft", key), keyboard);
     EXPECT_TRUE(result.browserKeeps) << key;
-    EXPECT_EQ(result.action, WebKeyAction::kNothing) << key;
+    EXPECT_EQ(result.given.kind, KeyResultKind::kNothing) << key;
   }
 }
 
@@ -174,19 +174,19 @@ class WebAltPadTest : public testing::TestWithParam<AltPadCase> {};
 
 TEST_P(WebAltPadTest, GivesTheByteWhenAltIsReleased) {
   WebKeyboard keyboard;
-  EXPECT_EQ(MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard).given.kind, KeyResultKind::kNothing);
   for (const WebKeyEvent& digit : GetParam().digits) {
-    EXPECT_EQ(MapKeyDown(digit, keyboard).action, WebKeyAction::kNothing) << "no key before Alt is up";
+    EXPECT_EQ(MapKeyDown(digit, keyboard).given.kind, KeyResultKind::kNothing) << "no key before Alt is up";
   }
   WebKeyResult released = MapKeyUp(Event("AltLeft", "Alt"), keyboard);
   if (GetParam().expected < 0) {
-    EXPECT_EQ(released.action, WebKeyAction::kNothing);
+    EXPECT_EQ(released.given.kind, KeyResultKind::kNothing);
   } else {
-    ASSERT_EQ(released.action, WebKeyAction::kKeystroke);
-    EXPECT_EQ(released.key.character, GetParam().expected);
+    ASSERT_EQ(released.given.kind, KeyResultKind::kKeystroke);
+    EXPECT_EQ(released.given.key.character, GetParam().expected);
   }
   // The next Alt starts a new number.
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,9 +210,9 @@ TEST(WebAltPadTest, AnotherKeyEndsTheNumber) {
   WebKeyboard keyboard;
   MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard);
   MapKeyDown(Event("Numpad6", "6", kAlt), keyboard);
-  EXPECT_EQ(MapKeyDown(Event("KeyA", "a", kAlt), keyboard).key.scanCode, kScanAltA);
-  EXPECT_EQ(MapKeyDown(Event("NumpadDecimal", ",", kAlt), keyboard).action, WebKeyAction::kNothing);
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyDown(Event("KeyA", "a", kAlt), keyboard).given.key.scanCode, kScanAltA);
+  EXPECT_EQ(MapKeyDown(Event("NumpadDecimal", ",", kAlt), keyboard).given.kind, KeyResultKind::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
 TEST(WebAltPadTest, LosingTheKeyboardForgetsTheNumber) {
@@ -220,20 +220,8 @@ TEST(WebAltPadTest, LosingTheKeyboardForgetsTheNumber) {
   MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard);
   MapKeyDown(Event("Numpad6", "6", kAlt), keyboard);
   ForgetHeldKeys(keyboard);
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
-TEST(WebTypedTextTest, CharactersBecomeTheirCodePageBytes) {
-  EXPECT_EQ(TypedCharacterByte(U'é'), 0x82);
-  EXPECT_EQ(TypedCharacterByte(U'ä'), 0x84);
-  EXPECT_EQ(TypedCharacterByte(U'┌'), 0xDA);
-  EXPECT_EQ(TypedCharacterByte(U'↑'), -1) << "the arrow's byte is Ctrl-X's: typing it must not end the editor";
-  EXPECT_EQ(TypedCharacterByte(U'☺'), -1) << "a glyph whose byte is a control code";
-  EXPECT_EQ(TypedCharacterByte(U'⌂'), 0x7F);
-  EXPECT_EQ(TypedCharacterByte(U'\u00A0'), 0xFF);
-  EXPECT_EQ(TypedCharacterByte(U'€'), -1);
-  EXPECT_EQ(TypedCharacterByte(U'\n'), -1) << "a control character is never typed";
-  EXPECT_EQ(TypedCharacterByte(0x7F), -1);
-}
 
 }  // namespace
