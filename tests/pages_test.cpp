@@ -64,6 +64,21 @@ TEST_P(PageBlockLimitTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
 }
 INSTANTIATE_TEST_SUITE_P(Heaps, PageBlockLimitTest, ::testing::Values(0, 1, 3, 9, 10, 12), BlocksName);
 
+// The pages end at the first block that cannot be had, even where the heap
+// would give the ones after it: page numbers have no holes.
+TEST_F(PagesTest, ARefusedBlockEndsThePagesThere) {
+  for (int refused : {1, 4, 10}) {
+    SetPageBlockLimitForTesting(kMaxPages, refused);
+    AllocatePages();
+    EXPECT_EQ(pageStore.pageCount, refused - 1) << "refused page " << refused;
+    for (int page = 1; page <= kMaxPages; ++page) {
+      EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page < refused) << "refused " << refused << ", page " << page;
+    }
+    ReleasePages();
+  }
+  SetPageBlockLimitForTesting(kMaxPages);
+}
+
 TEST_F(PagesTest, EveryObtainedPageStartsBlankWithTheCursorOnTheStatusRow) {
   AllocatePages();
   ASSERT_EQ(pageStore.pageCount, kMaxPages);

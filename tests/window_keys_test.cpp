@@ -200,6 +200,7 @@ std::vector<KeyCase> SingleKeyRows() {
       // Ctrl+C and Ctrl+Pause are Ctrl+Break.
       {"CtrlC", Press(SDL_SCANCODE_C, SDLK_c, kCtrl), {kBreakKeystroke}},
       {"CtrlPause", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl), {kBreakKeystroke}},
+      {"CtrlAltCIsAltC", Press(SDL_SCANCODE_C, SDLK_c, kCtrl | kAlt, "c"), {Ext(46)}},
       {"Pause", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE), {}},
       // Alt+Shift is Alt; the right Alt is Alt, AltGr types its text.
       {"AltShiftX", Press(SDL_SCANCODE_X, SDLK_x, kAlt | kShift, "X"), {Ext(45)}},

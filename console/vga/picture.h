@@ -1,8 +1,8 @@
 // The PC text screen as a VGA monitor showed it: a 720x400 picture of
 // 9-pixel cells in the VGA's fonts and colours, with blink and the hardware
 // cursor. One pure function draws it for every backend that shows pixels
-// (the window and the browser), so that a glyph looks the same in both.
-// Private to console/.
+// (the window and the browser), so that a glyph looks the same in both, and
+// one says from the frame number how both blink. Private to console/.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include "console/key_queue.h"
 #include "console/vga/picture.h"
 #include "console/web/keys.h"
+#include "console/web/web.h"
 
 namespace {
 
@@ -97,11 +98,6 @@ void PresentScreen() {
 
 bool KeystrokeReady() { return web.keys.count > 0 || console.breakPending; }
 
-// What the page is told about an event: whether it takes the key from the
-// browser (preventDefault) and whether the program got something.
-constexpr int kTakenFromBrowser = 1;
-constexpr int kDelivered = 2;
-
 int Deliver(KeyResult result) {
   DeliverKey(web.keys, result);
   return result.kind == KeyResultKind::kNothing ? 0 : kDelivered;
@@ -122,7 +118,7 @@ void NoteStartDrawings() {
 
 }  // namespace
 
-// ---- Called by the page ----
+// ---- Called by the page (web.h) ----
 
 extern "C" {
 
@@ -141,7 +137,6 @@ EMSCRIPTEN_KEEPALIVE int WebKeyUp(int character, int modifiers) {
   return Deliver(MapKeyUp(EventFromPage(character, modifiers), web.keyboard).given);
 }
 
-// One character of typed or composed text.
 EMSCRIPTEN_KEEPALIVE int WebTextTyped(int character) {
   int byte = TypedCharacterByte(static_cast<char32_t>(character));
   if (byte < 0) return 0;
@@ -150,12 +145,10 @@ EMSCRIPTEN_KEEPALIVE int WebTextTyped(int character) {
 
 EMSCRIPTEN_KEEPALIVE void WebFocusLost() { ForgetHeldKeys(web.keyboard); }
 
-// True when some page's drawing differs from what start-up left in it.
 EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
   return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
-// For the page's tests: the video memory and the mode it shows.
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return TextScreen; }
 EMSCRIPTEN_KEEPALIVE int WebDisplayRows() { return console.displayRows; }
 

@@ -49,7 +49,3 @@ void DrawWindowOutput(WindowScreen& screen);
 void OweWholeOutput(WindowScreen& screen);
 // Laid out and presented.
 void PresentWindowScreen(WindowScreen& screen);
-
-// Times the window backend woke from a sleep of its own (a key, a window
-// event, a blink or a frame ended it); counted for the benchmarks.
-int64_t WindowBackendWakeUps();

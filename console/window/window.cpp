@@ -16,6 +16,7 @@
 #include "console/signals.h"
 #include "console/window/keys.h"
 #include "console/window/screen.h"
+#include "console/window/window.h"
 
 namespace {
 

@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"GermanZOnTheYKey", Event("KeyY", "z"), Plain('z')},
         KeyCase{"FrenchEAcute", Event("Digit2", "é", 0, U'é'), Plain(0x82)},
         KeyCase{"AltGrAt", Event("KeyQ", "@", kCtrl | kAlt | kAltGr), Plain('@')},
+        // A code the table does not know (a remote desktop's, a virtual
+        // keyboard's) is found by the key's name instead.
+        KeyCase{"UnidentifiedCodeByKey", Event("Unidentified", "ArrowUp"), Ext(kScanUp)},
+        KeyCase{"EmptyCodeByKey", Event("", "Escape"), Plain(27)},
+        KeyCase{"UnidentifiedCodeCtrlHome", Event("Unidentified", "Home", kCtrl), Ext(kScanCtrlHome)},
+        // Ctrl+Alt+C is Alt+C, the strongest modifier's key, not Ctrl+Break.
+        KeyCase{"CtrlAltC", Event("KeyC", "c", kCtrl | kAlt), Ext(kScanAltC)},
         KeyCase{"EuroHasNoGlyph", Event("KeyE", "€", kAltGr, U'€'), kNoKeystroke},
         KeyCase{"GreekAlphaHasOne", Event("KeyA", "α", 0, U'α'), Plain(0xE0)},
         KeyCase{"ArrowGlyphIsNotCtrlX", Event("KeyX", "↑", kAltGr, U'↑'), kNoKeystroke},
@@ -148,9 +155,33 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"CtrlCancel", Event("Pause", "Cancel", kCtrl), true},
                     BreakCase{"PauseAlone", Event("Pause", "Pause"), false},
                     BreakCase{"AltC", Event("KeyC", "c", kAlt), false},
+                    BreakCase{"CtrlAltC", Event("KeyC", "c", kCtrl | kAlt), false},
+                    BreakCase{"CtrlAltPause", Event("Pause", "Pause", kCtrl | kAlt), false},
                     BreakCase{"TypedC", Event("KeyC", "c"), false},
                     BreakCase{"AltGrC", Event("KeyC", "©", kCtrl | kAlt | kAltGr, U'©'), false}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+// A held key's repeats give nothing while earlier keys still wait to be read;
+// a new press and a break always come through.
+TEST(WebRepeatTest, RepeatsWaitUntilTheEditorTookTheKeys) {
+  struct Row {
+    const char* name;
+    WebKeyEvent event;
+    bool keysWaiting;
+    KeyResultKind expected;
+  };
+  const Row rows[] = {
+      {"RepeatWithNothingWaiting", Event("ArrowRight", "ArrowRight", kWebRepeat), false, KeyResultKind::kKeystroke},
+      {"RepeatWhileKeysWait", Event("ArrowRight", "ArrowRight", kWebRepeat), true, KeyResultKind::kNothing},
+      {"TypedRepeatWhileKeysWait", Event("KeyX", "x", kWebRepeat), true, KeyResultKind::kNothing},
+      {"PressWhileKeysWait", Event("ArrowRight", "ArrowRight"), true, KeyResultKind::kKeystroke},
+      {"BreakRepeatWhileKeysWait", Event("KeyC", "c", kCtrl | kWebRepeat), true, KeyResultKind::kBreak},
+  };
+  for (const Row& row : rows) {
+    WebKeyboard keyboard;
+    EXPECT_EQ(MapKeyDown(row.event, keyboard, row.keysWaiting).given.kind, row.expected) << row.name;
+  }
+}
 
 TEST(WebComposingKeysTest, DeadKeysAndInputMethodsAreLeftToTheBrowser) {
   WebKeyboard keyboard;
