@@ -165,7 +165,7 @@ TEST_F(PagesTest, SwitchingToTheCurrentPageChangesNothing) {
 Key PageKey(int page) { return Extended(static_cast<uint8_t>(kScanAlt1 + page - 1)); }
 
 std::vector<uint8_t> ScreenRows(int first, int last) {
-  return std::vector<uint8_t>(TextScreen + ScreenOffset(1, first), TextScreen + ScreenOffset(1, last + 1));
+  return std::vector<uint8_t>(ScreenBytesAt(1, first), ScreenBytesAt(1, last + 1));
 }
 
 std::string CanvasText(int line, int count) {

@@ -15,6 +15,10 @@
 
 namespace {
 
+// These tests write video memory byte by byte, in the layout the presenter
+// reads as cells.
+const Cell* AsCells(const uint8_t* videoMemory) { return reinterpret_cast<const Cell*>(videoMemory); }
+
 // The expected glyphs, from the C library's code page 437 converter where it
 // has glyphs (80h-FEh) and from the key list of the low glyphs otherwise.
 std::vector<char32_t> ExpectedGlyphs() {
@@ -174,7 +178,7 @@ TEST_P(PresenterColorTest, AllCharactersInAllAttributesShowAsOnAPc) {
       screen[cell * 2 + 1] = static_cast<uint8_t>(pair >> 8);
     }
     out.clear();
-    PresentFrame(screen, 50, 1, 1, state, out);
+    PresentFrame(AsCells(screen), 50, 1, 1, state, out);
     for (unsigned char byte : out) {
       ASSERT_TRUE(byte >= 0x20 || byte == 0x1b) << "control byte " << int(byte) << " sent";
     }
@@ -184,7 +188,7 @@ TEST_P(PresenterColorTest, AllCharactersInAllAttributesShowAsOnAPc) {
   // The blink's other phase: blinking cells show only their background.
   state.blinkVisible = false;
   out.clear();
-  PresentFrame(screen, 50, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 50, 1, 1, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 50, 1, mode, false), 0);
   EXPECT_TRUE(state.hadBlinkingCell);
@@ -220,7 +224,7 @@ TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
     }
     int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
     out.clear();
-    PresentFrame(screen, 25, cursorX, cursorY, state, out);
+    PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
     emulator.Feed(out);
     ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
     VTermPos cursor = emulator.Cursor();
@@ -229,9 +233,9 @@ TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
   }
   // Nothing changed, nothing sent.
   out.clear();
-  PresentFrame(screen, 25, 3, 3, state, out);
+  PresentFrame(AsCells(screen), 25, 3, 3, state, out);
   out.clear();
-  PresentFrame(screen, 25, 3, 3, state, out);
+  PresentFrame(AsCells(screen), 25, 3, 3, state, out);
   EXPECT_EQ(out, "");
 }
 
@@ -240,19 +244,19 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, ' ', 7);
   std::string out;
-  PresentFrame(screen, 25, 10, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 10, 5, state, out);
 
   // Typing at the cursor in the colours already set: the glyph alone.
   screen[ScreenOffset(10, 5)] = 'A';
   out.clear();
-  PresentFrame(screen, 25, 11, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 11, 5, state, out);
   EXPECT_EQ(out, "A");
 
   // A new foreground only: the background is not sent again.
   screen[ScreenOffset(11, 5)] = 'B';
   screen[ScreenOffset(11, 5) + 1] = 0x0F;
   out.clear();
-  PresentFrame(screen, 25, 12, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 12, 5, state, out);
   EXPECT_EQ(out, "\x1b[38;5;231mB");
 
   // The worst single cell: far from the cursor, both colours new, a
@@ -260,7 +264,7 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   screen[ScreenOffset(80, 25)] = 0xDB;
   screen[ScreenOffset(80, 25) + 1] = 0x4E;
   out.clear();
-  PresentFrame(screen, 25, 12, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 12, 5, state, out);
   EXPECT_EQ(out, "\x1b[25;80H\x1b[38;5;227;48;5;124m\xe2\x96\x88\x1b[5;12H");
   EXPECT_LE(out.size(), 40u);
 
@@ -271,7 +275,7 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   screen[ScreenOffset(14, 5) + 1] = 0x4E;
   screen[ScreenOffset(13, 5) + 1] = 0x4E;  // the gap, changed too: same pen
   out.clear();
-  PresentFrame(screen, 25, 15, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 15, 5, state, out);
   EXPECT_EQ(out, "x y");
 }
 
@@ -286,7 +290,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
     }
   }
   std::string out;
-  PresentFrame(screen, 25, 70, 24, state, out);
+  PresentFrame(AsCells(screen), 25, 70, 24, state, out);
   emulator.Feed(out);
   // 19 rows ending with the cursor's row 24, columns 1-60, nothing wrapped.
   EXPECT_EQ(CountMismatches(emulator, screen, 19, 6, ColorMode::kIndexed, true, 60), 0);
@@ -296,7 +300,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
 
   // Moving up out of the window scrolls it; the notice stays.
   out.clear();
-  PresentFrame(screen, 25, 5, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 5, 2, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 19, 2, ColorMode::kIndexed, true, 60), 0);
   EXPECT_EQ(emulator.Cursor().row + 1, 1);
@@ -308,7 +312,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
   state.terminalRows = 25;
   state.redrawAll = true;
   out.clear();
-  PresentFrame(screen, 25, 5, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 5, 2, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
 }
@@ -319,12 +323,12 @@ TEST(PresenterTest, SelectingTwentyFiveRowsBlanksTheRowsBelowThem) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, '#', 0x1E);
   std::string out;
-  PresentFrame(screen, 50, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 50, 1, 1, state, out);
   emulator.Feed(out);
   FillScreen(screen, ' ', 7);
   state.redrawAll = true;  // what a mode selection asks for
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
   for (int row = 26; row <= 50; ++row) {
@@ -338,17 +342,17 @@ TEST(PresenterTest, OnlyLargeFramesAreWrappedInASynchronisedUpdate) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, 0xB1, 0x1F);
   std::string out;
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
   screen[ScreenOffset(5, 5)] = 'k';
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.find("2026"), std::string::npos);
   state.synchronizedUpdates = false;
   state.redrawAll = true;
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.find("2026"), std::string::npos) << "never assumed";
 }
 
@@ -426,14 +430,14 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
   std::mt19937 random(11);
   for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, 60, random);
   std::string out;
-  PresentFrame(screen, 25, test.column, 10, state, out);
+  PresentFrame(AsCells(screen), 25, test.column, 10, state, out);
   emulator.Feed(out);
 
   ShiftCells(screen, 10, test.column, test.count, random);
   screen[ScreenOffset(14, 1)] = '7';  // the status line's column changes too
   out.clear();
   int cursorX = test.count > 0 ? test.column + test.count : test.column;
-  PresentFrame(screen, 25, cursorX, 10, state, out);
+  PresentFrame(AsCells(screen), 25, cursorX, 10, state, out);
   emulator.Feed(out);
   EXPECT_NE(out.find(test.form), std::string::npos) << out;
   EXPECT_LT(out.size(), 45u + 3u * static_cast<size_t>(test.count > 0 ? test.count - 1 : 0)) << out;
@@ -480,7 +484,7 @@ TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
       if (random() % 3 == 0) screen[ScreenOffset(static_cast<int>(random() % 80) + 1, row)] = '#';
       int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
       out.clear();
-      PresentFrame(screen, 25, cursorX, cursorY, state, out);
+      PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
       shifts += CountCharacterShifts(out);
       emulator.Feed(out);
       ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
@@ -523,11 +527,11 @@ TEST(PresenterShiftTest, AOneLineScrollIsALineDeletedOrInserted) {
       };
       showFrom(2);
       std::string out;
-      PresentFrame(screen, 25, 1, 25, state, out);
+      PresentFrame(AsCells(screen), 25, 1, 25, state, out);
       emulator.Feed(out);
       showFrom(2 + shift);
       out.clear();
-      PresentFrame(screen, 25, 1, shift > 0 ? 25 : 2, state, out);
+      PresentFrame(AsCells(screen), 25, 1, shift > 0 ? 25 : 2, state, out);
       emulator.Feed(out);
       EXPECT_NE(out.find(shift > 0 ? "\x1b[M" : "\x1b[L"), std::string::npos) << out;
       EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "no scrolling region";
@@ -565,7 +569,7 @@ TEST_P(PresenterNoticeTest, TheNoticeFitsTheTerminalsWidth) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, '.', 7);
   std::string out;
-  PresentFrame(screen, test.rows, 1, 2, state, out);
+  PresentFrame(AsCells(screen), test.rows, 1, 2, state, out);
   emulator.Feed(out);
   std::string expected = test.text;
   EXPECT_EQ(emulator.RowText(20).substr(0, expected.size()), expected);
@@ -597,7 +601,7 @@ TEST(PresenterTest, TheNoticeStaysThroughResizesFromOneTooSmallSizeToAnother) {
     state.terminalRows = size.rows;
     state.redrawAll = true;  // as the backend marks a resize
     out.clear();
-    PresentFrame(screen, 25, 1, 2, state, out);
+    PresentFrame(AsCells(screen), 25, 1, 2, state, out);
     emulator.Feed(out);
     std::string expected = size.notice;
     EXPECT_EQ(emulator.RowText(size.rows).substr(0, expected.size()), expected)

@@ -13,6 +13,10 @@
 
 namespace {
 
+// These tests write video memory byte by byte, in the layout the presenter
+// reads as cells.
+const Cell* AsCells(const uint8_t* videoMemory) { return reinterpret_cast<const Cell*>(videoMemory); }
+
 struct Emulator {
   VTerm* vt;
   VTermScreen* screen;
@@ -107,14 +111,14 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
       Emulator shown(test.rows);
       std::string out;
       ShowWindow(screen, test.rows, test.fromTop, 1);
-      PresentFrame(screen, test.rows, 1, 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 1, 2, state, out);
       shown.Feed(out);
       size_t fullRedrawBytes = out.size();
 
       ShowWindow(screen, test.rows, test.toTop, test.alsoChangeACell ? 2 : 1);
       if (test.alsoChangeACell) screen[ScreenOffset(30, test.rows / 2)] = '@';
       out.clear();
-      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, state, out);
       shown.Feed(out);
       // Only the lines that came into view are sent, and the status row: the
       // rest were moved, for a few bytes.
@@ -125,7 +129,7 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
       PresenterState fresh;
       fresh.terminalRows = test.rows;
       std::string redraw;
-      PresentFrame(screen, test.rows, 31, test.rows / 2, fresh, redraw);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, fresh, redraw);
       expected.Feed(redraw);
       EXPECT_EQ(CountDifferences(shown, expected, test.rows), 0);
       EXPECT_EQ(shown.Cursor().row, test.rows / 2 - 1);
@@ -133,7 +137,7 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
 
       // The shadow copy moved with the rows: presenting again sends nothing.
       out.clear();
-      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, state, out);
       EXPECT_EQ(out, "");
     }
   }
@@ -153,7 +157,7 @@ TEST(PresenterScrollTest, AnEmptiedWindowIsNotScrolled) {
       screen[ScreenOffset(column, row) + 1] = 7;
     }
   }
-  PresentFrame(screen, 25, 1, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 2, state, out);
   shown.Feed(out);
   ShowWindow(screen, 25, 1, 1);
   for (int i = ScreenOffset(1, 2); i < kScreenBytes; i += 2) {
@@ -161,14 +165,14 @@ TEST(PresenterScrollTest, AnEmptiedWindowIsNotScrolled) {
     screen[i + 1] = 7;
   }
   out.clear();
-  PresentFrame(screen, 25, 1, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 2, state, out);
   shown.Feed(out);
   EXPECT_EQ(out.find('r'), std::string::npos) << "a scrolling region was set";
 
   Emulator expected(25);
   PresenterState fresh;
   std::string redraw;
-  PresentFrame(screen, 25, 1, 2, fresh, redraw);
+  PresentFrame(AsCells(screen), 25, 1, 2, fresh, redraw);
   expected.Feed(redraw);
   EXPECT_EQ(CountDifferences(shown, expected, 25), 0);
 }

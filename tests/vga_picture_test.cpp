@@ -3,6 +3,7 @@
 // dot; and the drawing of changed cells only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,10 +29,9 @@ uint32_t ReferenceColor(int pcColor) {
 }
 
 struct Screen {
-  uint8_t bytes[8000] = {};
+  Cell cells[80 * 50] = {};
   void Put(int x, int y, uint8_t character, uint8_t attribute) {  // from 1
-    bytes[((y - 1) * 80 + x - 1) * 2] = character;
-    bytes[((y - 1) * 80 + x - 1) * 2 + 1] = attribute;
+    cells[(y - 1) * 80 + x - 1] = {character, attribute};
   }
   void Write(int x, int y, const std::string& text, uint8_t attribute) {
     for (size_t i = 0; i < text.size(); ++i) Put(x + static_cast<int>(i), y, static_cast<uint8_t>(text[i]), attribute);
@@ -51,8 +51,8 @@ uint32_t ReferencePixel(const Screen& screen, const View& view, int px, int py) 
   int lines = 400 / view.rows;
   int column = px / 9, dot = px % 9;
   int row = py / lines, line = py % lines;
-  uint8_t character = screen.bytes[(row * 80 + column) * 2];
-  uint8_t attribute = screen.bytes[(row * 80 + column) * 2 + 1];
+  uint8_t character = screen.cells[row * 80 + column].character;
+  uint8_t attribute = screen.cells[row * 80 + column].attribute;
   uint32_t foreground = ReferenceColor(attribute % 16);
   uint32_t background = ReferenceColor((attribute / 16) % 8);
   bool cursorCell = view.cursorShown && column + 1 == view.cursorX && row + 1 == view.cursorY;
@@ -74,7 +74,7 @@ struct Picture {
   std::unique_ptr<PictureState> state = std::make_unique<PictureState>();
   std::vector<PictureRect> changed;
 
-  void Draw(const uint8_t* screen, const View& view) {
+  void Draw(const Cell* screen, const View& view) {
     changed.clear();
     DrawPicture(screen, view.rows, view.cursorX, view.cursorY, view.blinkShown, view.cursorShown, *state,
                 pixels.data(), changed);
@@ -105,8 +105,7 @@ void FillWithEveryCharacter(Screen& screen, int rows) {
   for (int cell = 0; cell < rows * 80; ++cell) {
     auto attribute = static_cast<uint8_t>((cell % 16) | ((cell / 16) % 8) << 4);
     if (attribute % 16 == (attribute / 16) % 8) attribute ^= 0x0F;  // no ink in its own paper
-    screen.bytes[cell * 2] = static_cast<uint8_t>(cell);
-    screen.bytes[cell * 2 + 1] = attribute;
+    screen.cells[cell] = {static_cast<uint8_t>(cell), attribute};
   }
 }
 
@@ -190,7 +189,7 @@ TEST_P(PictureMatchesReference, DotForDot) {
   Screen screen;
   param.fill(screen, param.view.rows);
   Picture picture;
-  picture.Draw(screen.bytes, param.view);
+  picture.Draw(screen.cells, param.view);
   EXPECT_EQ(FirstDifference(picture, screen, param.view), "");
 }
 
@@ -206,7 +205,7 @@ TEST(PictureDots, NinthDotColoursAndCursorAsTheVgaShowsThem) {
   screen.Put(3, 1, 0xDB, 0xF6);  // █ brown, blinking, on light grey
   screen.Put(4, 1, ' ', 0x6C);   // brown paper
   Picture picture;
-  picture.Draw(screen.bytes, View{25, 2, 1, true, true});
+  picture.Draw(screen.cells, View{25, 2, 1, true, true});
   constexpr uint32_t kYellow = 0xFFFFFF55, kBlue = 0xFF0000AA, kBrown = 0xFFAA5500, kLightGrey = 0xFFAAAAAA;
   int lineOfDash = -1;
   for (int line = 0; line < 16; ++line) {
@@ -220,7 +219,7 @@ TEST(PictureDots, NinthDotColoursAndCursorAsTheVgaShowsThem) {
   EXPECT_EQ(picture.At(18 + 8, 5), kBrown) << "█ joins its neighbour in brown";
   EXPECT_EQ(picture.At(27 + 3, 3), kBrown) << "a brown background";
 
-  picture.Draw(screen.bytes, View{25, 2, 1, false, true});
+  picture.Draw(screen.cells, View{25, 2, 1, false, true});
   EXPECT_EQ(picture.At(18 + 3, 5), kLightGrey) << "F6h hidden shows light grey, not white";
 }
 
@@ -268,7 +267,7 @@ class PictureChanges : public testing::Test {
  protected:
   void SetUp() override {
     Letters(screen, 25);
-    picture.Draw(screen.bytes, view);
+    picture.Draw(screen.cells, view);
   }
   std::string FromScratchDifference() {  // the picture equals a fresh draw of the screen
     return FirstDifference(picture, screen, view);
@@ -280,14 +279,14 @@ class PictureChanges : public testing::Test {
 
 TEST_F(PictureChanges, NothingChangedReportsNothing) {
   std::vector<uint32_t> before = picture.pixels;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_TRUE(picture.changed.empty());
   EXPECT_EQ(picture.pixels, before);
 }
 
 TEST_F(PictureChanges, FirstDrawPaintsEveryRow) {
   Picture fresh;
-  fresh.Draw(screen.bytes, view);
+  fresh.Draw(screen.cells, view);
   ASSERT_EQ(fresh.changed.size(), 25u);
   EXPECT_EQ(ChangedBytes(fresh.changed), kPictureBytes);
   EXPECT_EQ(FirstDifference(fresh, screen, view), "");
@@ -295,7 +294,7 @@ TEST_F(PictureChanges, FirstDrawPaintsEveryRow) {
 
 TEST_F(PictureChanges, OneTypedCellIsOneCellRectangle) {
   screen.Put(10, 5, 'A', 0x1E);
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 1u);
   const PictureRect& rect = picture.changed[0];
   EXPECT_EQ(rect.x, 81);
@@ -310,7 +309,7 @@ TEST_F(PictureChanges, ARunOfCellsInARowIsOneRectangle) {
   screen.Write(20, 7, "abc", 0x07);
   screen.Put(30, 7, 'z', 0x07);
   screen.Put(20, 8, 'q', 0x07);
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 3u);
   EXPECT_EQ(picture.changed[0].x, 19 * 9);
   EXPECT_EQ(picture.changed[0].width, 27);
@@ -321,21 +320,21 @@ TEST_F(PictureChanges, ARunOfCellsInARowIsOneRectangle) {
 
 TEST_F(PictureChanges, CursorBlinkRepaintsOnlyItsCell) {
   view.cursorShown = false;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 1u);
   EXPECT_EQ(picture.changed[0].x, 2 * 9);
   EXPECT_EQ(picture.changed[0].y, 16);
   EXPECT_EQ(FromScratchDifference(), "");
 
   view.cursorX = 40;  // moving while hidden shows nothing new
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_TRUE(picture.changed.empty());
   EXPECT_EQ(picture.state->cursorX, 0);
 }
 
 TEST_F(PictureChanges, CursorMoveRepaintsBothCells) {
   view.cursorX = 4;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 1u) << "two neighbouring cells make one run";
   EXPECT_EQ(picture.changed[0].width, 18);
   EXPECT_EQ(picture.state->cursorX, 4);
@@ -345,14 +344,14 @@ TEST_F(PictureChanges, CursorMoveRepaintsBothCells) {
 
 TEST_F(PictureChanges, BlinkPhaseRepaintsOnlyBlinkingCells) {
   view.blinkShown = false;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_TRUE(picture.changed.empty()) << "no cell blinks yet";
 
   screen.Write(5, 10, "on", 0x8C);
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 1u);
   view.blinkShown = true;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 1u);
   EXPECT_EQ(picture.changed[0].x, 4 * 9);
   EXPECT_EQ(picture.changed[0].width, 18);
@@ -361,14 +360,14 @@ TEST_F(PictureChanges, BlinkPhaseRepaintsOnlyBlinkingCells) {
 
 TEST_F(PictureChanges, RowChangeRepaintsEverything) {
   view.rows = 50;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   ASSERT_EQ(picture.changed.size(), 50u);
   EXPECT_EQ(picture.changed[49].y, 49 * 8);
   EXPECT_EQ(picture.changed[49].height, 8);
   EXPECT_EQ(FromScratchDifference(), "");
 
   view.rows = 25;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_EQ(picture.changed.size(), 25u);
   EXPECT_EQ(FromScratchDifference(), "");
 }
@@ -376,7 +375,7 @@ TEST_F(PictureChanges, RowChangeRepaintsEverything) {
 TEST_F(PictureChanges, RedrawAllPaintsOverAnyContents) {
   std::fill(picture.pixels.begin(), picture.pixels.end(), 0xFF00FF00);
   picture.state->redrawAll = true;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_EQ(picture.changed.size(), 25u);
   EXPECT_EQ(FromScratchDifference(), "");
 }
@@ -385,10 +384,10 @@ TEST_F(PictureChanges, RedrawAllPaintsOverAnyContents) {
 TEST(PictureOfTheEditor, StartUpScreenMatchesReference) {
   StartEditor();
   Screen screen;
-  std::memcpy(screen.bytes, TextScreen, sizeof screen.bytes);
+  std::copy(TextScreen, TextScreen + kScreenCells, screen.cells);
   View view{25, HeadlessCursorX(), HeadlessCursorY(), true, true};
   Picture picture;
-  picture.Draw(screen.bytes, view);
+  picture.Draw(screen.cells, view);
   EXPECT_EQ(FirstDifference(picture, screen, view), "");
   EndEditor();
 }

@@ -15,10 +15,8 @@
 
 namespace {
 
-constexpr int kScreenBytes = 8000;
-
 struct Screen {
-  uint8_t bytes[kScreenBytes];
+  Cell cells[80 * 50];
   int rows = 25;
   int cursorX = 1, cursorY = 1;
   bool blinkShown = true;
@@ -26,8 +24,7 @@ struct Screen {
 };
 
 void Put(Screen& screen, int x, int y, uint8_t character, uint8_t attribute) {
-  screen.bytes[((y - 1) * 80 + (x - 1)) * 2] = character;
-  screen.bytes[((y - 1) * 80 + (x - 1)) * 2 + 1] = attribute;
+  screen.cells[(y - 1) * 80 + (x - 1)] = {character, attribute};
 }
 
 Screen BlankScreen(int rows) {
@@ -47,8 +44,8 @@ uint32_t ReferencePixel(const Screen& screen, int px, int py) {
   int row = py / height;
   int dot = px % 9;
   int line = py % height;
-  uint8_t character = screen.bytes[(row * 80 + column) * 2];
-  uint8_t attribute = screen.bytes[(row * 80 + column) * 2 + 1];
+  uint8_t character = screen.cells[row * 80 + column].character;
+  uint8_t attribute = screen.cells[row * 80 + column].attribute;
   uint8_t glyphLine = screen.rows == 50 ? kVgaFont8x8[character][line] : kVgaFont8x16[character][line];
   bool lit;
   if (dot < 8) {
@@ -95,7 +92,7 @@ class WindowPicture : public testing::Test {
   }
 
   size_t Update(const Screen& screen) {
-    return UpdateWindowPicture(*screen_, screen.bytes, screen.rows, screen.cursorX, screen.cursorY,
+    return UpdateWindowPicture(*screen_, screen.cells, screen.rows, screen.cursorX, screen.cursorY,
                                FrameShowing(screen.blinkShown, screen.cursorShown));
   }
 

@@ -57,8 +57,8 @@ int HeadlessCursorY() { return console.cursorY; }
 int HeadlessDisplayRows() { return console.displayRows; }
 const std::string& HeadlessTeletypeLog() { return headless.teletypeLog; }
 
-uint8_t ScreenChar(int x, int y) { return TextScreen[ScreenOffset(x, y)]; }
-uint8_t ScreenAttr(int x, int y) { return TextScreen[ScreenOffset(x, y) + 1]; }
+uint8_t ScreenChar(int x, int y) { return TextScreen[ScreenIndex(x, y)].character; }
+uint8_t ScreenAttr(int x, int y) { return TextScreen[ScreenIndex(x, y)].attribute; }
 std::string ScreenText(int x, int y, int length) {
   std::string text;
   for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(ScreenChar(x + i, y)));

@@ -55,7 +55,7 @@ struct PresenterState {
 // Appends to out the bytes that bring the terminal from what state says it
 // shows to the screen of `rows` rows (25 or 50) with the visible cursor at
 // cursorX, cursorY (from 1). Appends nothing when nothing changed.
-void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void PresentFrame(const Cell* screen, int rows, int cursorX, int cursorY,
                   PresenterState& state, std::string& out);
 
 // ---- Key decoder ----

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "console/pc.h"
+
 constexpr int kPictureWidth = 720, kPictureHeight = 400;  // 80 x 9 pixels; 25 x 16 or 50 x 8
 constexpr int kPictureCellWidth = 9;
 constexpr size_t kPictureBytes = size_t{kPictureWidth} * kPictureHeight * 4;  // 0xAARRGGBB pixels
@@ -51,9 +53,9 @@ struct PictureState {              // what the picture shows now
 // rows (25: 8x16 font, 50: 8x8 font). blinkShown: the character blink's phase (bit 7
 // cells show only their background when false); cursorShown: the cursor blink's phase.
 // Appends the changed rectangles (one per run of changed cells in a row) to changed.
-// screen is video memory (character, attribute) from row 1; any rows but 50 draw as 25.
+// screen is video memory from row 1; any rows but 50 draw as 25.
 // cursorX and cursorY count from 1; a cursor outside the screen is drawn nowhere.
-void DrawPicture(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void DrawPicture(const Cell* screen, int rows, int cursorX, int cursorY,
                  bool blinkShown, bool cursorShown, PictureState& state,
                  uint32_t* pixels, std::vector<PictureRect>& changed);
 

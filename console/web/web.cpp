@@ -149,7 +149,7 @@ EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
   return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return TextScreen; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return ScreenBytesAt(1, 1); }
 EMSCRIPTEN_KEEPALIVE int WebDisplayRows() { return console.displayRows; }
 
 }  // extern "C"

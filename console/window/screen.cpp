@@ -97,7 +97,7 @@ void CloseWindowScreen(WindowScreen& screen) {
   screen.window = nullptr;
 }
 
-size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
+size_t UpdateWindowPicture(WindowScreen& screen, const Cell* textScreen, int rows, int cursorX, int cursorY,
                            int64_t frame) {
   screen.changed.clear();
   BlinkPhases blink = BlinkPhasesAt(frame);

@@ -39,7 +39,7 @@ void CloseWindowScreen(WindowScreen& screen);
 
 // Draws the cells that changed into the texture, blinking as the VGA does
 // at this frame of its 70 Hz clock; the bytes it uploaded.
-size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
+size_t UpdateWindowPicture(WindowScreen& screen, const Cell* textScreen, int rows, int cursorX, int cursorY,
                            int64_t frame);
 // The picture laid into the renderer's output, not yet presented (the
 // tests read it back from there): whole, or where the output keeps its
