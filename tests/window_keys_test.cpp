@@ -349,6 +349,13 @@ TEST(WindowKeys, TextAfterAKeyWithItsOwnCodeIsDropped) {
             Show({Ext(30), Byte('b')}));
 }
 
+// A key whose release and text the window never saw (the desktop took the
+// keyboard away at once) leaves nothing behind.
+TEST(WindowKeys, LosingTheKeyboardForgetsTheTextAKeyWouldDrop) {
+  Events events = {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, 0), FocusLost(), TextEvent("ü")};
+  EXPECT_EQ(Show(Translate(events)), Show({Byte(13), Byte(0x81)}));
+}
+
 TEST(WindowKeys, TextWithoutAKeyIsTyped) {
   // An input method's text comes on its own.
   EXPECT_EQ(Show(Translate(Join({Press(SDL_SCANCODE_RETURN, SDLK_RETURN), {TextEvent("ü")}}))),

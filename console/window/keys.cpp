@@ -151,8 +151,12 @@ int TranslateKeyUp(const SDL_KeyboardEvent& event, WindowKeyState& state, KeyRes
   return AddAltNumpadByte(StepAltNumpad(state.altNumber, AltNumpadEvent::kAltReleased), out);
 }
 
+// Losing the keyboard forgets whatever was held: the text a key pressed
+// before may never come, and Alt's release will not be seen.
 int TranslateWindowChange(const SDL_WindowEvent& event, WindowKeyState& state) {
-  if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) StepAltNumpad(state.altNumber, AltNumpadEvent::kFocusLost);
+  if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return 0;
+  StepAltNumpad(state.altNumber, AltNumpadEvent::kFocusLost);
+  state.dropNextText = false;
   return 0;
 }
 
