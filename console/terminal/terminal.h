@@ -83,6 +83,12 @@ struct DecodeResult {
   int64_t deadlineMs; // for kNeedMore: when to give up waiting
 };
 
+// A key or a break as every backend delivers it; the other kinds give nothing.
+constexpr KeyResult DecodedKey(const DecodeResult& result) {
+  if (result.kind == DecodeKind::kKey) return KeyGiven(result.key);
+  return result.kind == DecodeKind::kBreak ? kBreakKey : kNoKey;
+}
+
 // A key of the PC keyboard and the modifiers (kModShift ...) held with it.
 struct TerminalKey {
   PcKey key;

@@ -468,8 +468,8 @@ void DecodeInput() {
       break;
     }
     switch (result.kind) {
-      case DecodeKind::kKey: QueueKeystroke(terminal.keys, result.key); break;
-      case DecodeKind::kBreak: ReportBreak(); break;
+      case DecodeKind::kKey:
+      case DecodeKind::kBreak: DeliverKey(terminal.keys, DecodedKey(result)); break;
       case DecodeKind::kReport:
         ReadTerminalReport(bytes.first(result.length), terminal.report);
         ApplyTerminalReport();
