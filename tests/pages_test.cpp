@@ -304,3 +304,24 @@ TEST_P(PageKeyLimitTest, OnlyThePagesTheHeapGaveCanBeSelected) {
 INSTANTIATE_TEST_SUITE_P(Heaps, PageKeyLimitTest, ::testing::Values(0, 1, 3, 10), BlocksName);
 
 }  // namespace
+
+namespace {
+
+// The fingerprint the page's "leave page?" question compares: it follows a
+// drawing wherever it lies, in the canvas or in its block.
+TEST_F(PageScenarioTest, DrawingsFingerprintChangesWithADrawingAndNotWithASwitch) {
+  StartEditor();
+  ASSERT_EQ(RunKeys({}), kScriptEnded);
+  uint64_t atStart = EditorDrawingsFingerprint();
+  ASSERT_EQ(RunKeys({PageKey(2), PageKey(3), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), atStart) << "switching pages moves drawings but changes none";
+  ASSERT_EQ(RunKeys({PageKey(2), Plain('x')}), kScriptEnded);
+  uint64_t drawnOnTwo = EditorDrawingsFingerprint();
+  EXPECT_NE(drawnOnTwo, atStart) << "a character typed on the current page";
+  ASSERT_EQ(RunKeys({PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), drawnOnTwo) << "page 2's drawing, now in its block";
+  ASSERT_EQ(RunKeys({PageKey(2), Extended(kScanLeft), Extended(kScanDel), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), atStart) << "the character taken out again";
+}
+
+}  // namespace
