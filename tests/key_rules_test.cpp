@@ -80,7 +80,7 @@ TEST(TypedCharacterByte, IsTheCodePageByteAndNeverAControlCode) {
       {U'a', 'a'},        {U' ', ' '},        {U'~', '~'},        {U'é', 0x82},     {U'ä', 0x84},
       {U'┌', 0xDA},       {U'█', 0xDB},       {U'⌂', 0x7F},       {U'\u00A0', 0xFF},
       {U'↑', -1},  // the arrow's byte is Ctrl-X's: typing it must not end the editor
-      {U'☺', -1},         {U'♪', -1},         {U'€', -1},         {U'日', -1},
+      {U'☺', -1},         {U'▼', -1},         {U'♪', -1},         {U'€', -1},         {U'日', -1},
       {U'\n', -1},        {U'\x1b', -1},      {0, -1},            {0x7F, -1},       {0x110000, -1},
   };
   for (const Row& row : rows) {

@@ -64,6 +64,8 @@ Keystrokes Translate(const Events& events, bool takeRepeat = true) {
     int count = TranslateWindowEvent(event, takeRepeat, state, out);
     for (int i = 0; i < count; ++i) {
       EXPECT_NE(out[i].kind, KeyResultKind::kNothing) << "only what the event gives is counted";
+      bool breakKeystroke = out[i].key.character == 0 && out[i].key.scanCode == 0;
+      EXPECT_FALSE(out[i].kind == KeyResultKind::kKeystroke && breakKeystroke) << "Ctrl+Break is a break, not a key";
       keys.push_back(out[i].kind == KeyResultKind::kBreak ? kBreakKeystroke : out[i].key);
     }
   }
