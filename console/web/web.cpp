@@ -83,8 +83,12 @@ void CopyRectToCanvas(const PictureRect& rect) {
   PutPictureRect(web.canvasPixels, rect.x, rect.y, rect.width, rect.height);
 }
 
-void PresentScreen() {
+// lastPicture: the picture that stays once the program ended shows every
+// blinking character, whatever phase the blink was in, as the screen keeps
+// its contents at exit; a glyph caught hidden would be lost from it.
+void PresentScreen(bool lastPicture = false) {
   BlinkPhases blink = BlinkPhasesAt(FrameNumber(MonotonicNs()));
+  if (lastPicture) blink.charactersShown = true;
   web.changed.clear();
   DrawPicture(TextScreen, console.displayRows, console.cursorX, console.cursorY, blink.charactersShown,
               blink.cursorShown, web.picture, web.pixels, web.changed);
@@ -165,7 +169,7 @@ void BackendStart() {
 }
 
 // The last picture stays on the canvas.
-void BackendRestore() { PresentScreen(); }
+void BackendRestore() { PresentScreen(true); }
 
 bool BackendKeystrokeWaiting() {
   if (KeystrokeReady()) return true;
@@ -198,7 +202,7 @@ void BackendBell() { web.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
 
 void BackendExit(int code) {
-  PresentScreen();
+  PresentScreen(true);
   ShowProgramEnded(code);
   for (;;) WaitForever();
 }
