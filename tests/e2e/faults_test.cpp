@@ -34,7 +34,7 @@ long FirstStrayControl(const std::string& out) {
       while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
       if (j >= out.size() || out[j] < 0x40 || out[j] > 0x7E) return static_cast<long>(i);
       i = j + 1;
-    } else if (byte == kEsc && i + 1 < out.size() && out[i + 1] == 'P') {
+    } else if (byte == kEsc && i + 1 < out.size() && (out[i + 1] == 'P' || out[i + 1] == ']')) {
       size_t end = out.find("\x1b\\", i + 2);
       if (end == std::string::npos) return static_cast<long>(i);
       i = end + 2;
@@ -279,7 +279,13 @@ TEST_F(TerminalFaults, AnsiTabOfEscapeBytesNeverReachesTheTerminal) {
   SendToPty(session, "\x18");
   ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
-  EXPECT_EQ(session.output.find("\x1b]"), std::string::npos) << "no operating system command";
+  // The only operating system commands are the program's own: the cursor's
+  // colour set and put back.
+  std::string output = session.output;
+  for (std::string own : {"\x1b]12;#aaaaaa\x1b\\", "\x1b]112\x1b\\"}) {
+    for (size_t at = output.find(own); at != std::string::npos; at = output.find(own)) output.erase(at, own.size());
+  }
+  EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "no operating system command from the file";
   EXPECT_EQ(session.output.find("\x1b[6n"), std::string::npos) << "no query from the file";
   EXPECT_EQ(session.output.find("\x1b" "c"), std::string::npos) << "no terminal reset";
   std::filesystem::remove_all(directory);
