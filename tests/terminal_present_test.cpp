@@ -445,6 +445,38 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Shifts, PresenterShiftTest, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cell an insert opens is blank on the terminal, whatever the cell
+// before it shows: a letter typed twice in insert mode is sent again.
+TEST(PresenterShiftTest, TheCellAnInsertOpensIsSentEvenWhenItRepeatsTheCellBefore) {
+  for (int count : {1, 2, 3}) {
+    SCOPED_TRACE(count);
+    Emulator emulator(25, 80);
+    PresenterState state = NewEditingPresenter();
+    uint8_t screen[kScreenBytes];
+    FillScreen(screen, ' ', 7);
+    const char line[] = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int column = 1; line[column - 1] != 0; ++column) {
+      screen[ScreenOffset(column, 5)] = static_cast<uint8_t>(line[column - 1]);
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    std::string out;
+    PresentFrame(screen, 25, 2, 5, state, out);
+    emulator.Feed(out);
+    // Insert mode: the rest of the line moves right, the opened cells
+    // repeat the a in column 1, as typing it again does.
+    std::memmove(screen + ScreenOffset(2 + count, 5), screen + ScreenOffset(2, 5), (80 - 1 - count) * 2);
+    for (int column = 2; column < 2 + count; ++column) {
+      screen[ScreenOffset(column, 5)] = 'a';
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    out.clear();
+    PresentFrame(screen, 25, 2 + count, 5, state, out);
+    emulator.Feed(out);
+    EXPECT_NE(out.find('@'), std::string::npos) << "shifted by the terminal: " << out;
+    EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << out;
+  }
+}
+
 // Insert and delete character sequences (CSI n @, CSI n P) in the bytes.
 int CountCharacterShifts(const std::string& out) {
   int shifts = 0;
