@@ -541,4 +541,86 @@ TEST_P(BlinkAtTheEnd, TheLastScreenShowsBlinkingCharacters) {
 INSTANTIATE_TEST_SUITE_P(Phases, BlinkAtTheEnd, ::testing::ValuesIn(kBlinkEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- The cursor ----
+
+constexpr char kCursorGrey[] = "\x1b]12;#aaaaaa\x1b\\";
+constexpr char kCursorColourReset[] = "\x1b]112\x1b\\";
+constexpr char kCursorColourQuestion[] = "\x1b]12;?\x1b\\";
+constexpr char kUnderlineCursor[] = "\x1b[3 q";
+
+struct CursorCase {
+  const char* term;
+  bool underline;           // the PC's underline shape is asked for
+  bool colourAsked;         // the terminal's own colour is asked and set back
+  const char* answer;       // what the terminal answers to the question, or nullptr
+  const char* colourBack;   // what puts its colour back; nullptr: nothing (the Linux console)
+};
+
+void PrintTo(const CursorCase& test, std::ostream* os) { *os << test.term; }
+
+// urxvt draws its cursor in its foreground, black, which nobody sees on
+// black cells, and keeps a set colour after OSC 112; mlterm shows no
+// underline cursor, only its block.
+const CursorCase kCursorCases[] = {
+    {"xterm-256color", true, false, nullptr, kCursorColourReset},
+    {"rxvt-unicode-256color", true, true, "\x1b]12;rgb:0000/0000/0000\x1b\\",
+     "\x1b]12;rgb:0000/0000/0000\x1b\\"},
+    {"rxvt-unicode", true, true, nullptr, kCursorColourReset},  // no answer: the reset at least
+    {"mlterm", false, false, nullptr, kCursorColourReset},
+    {"linux", false, false, nullptr, nullptr},
+};
+
+class CursorSetUp : public ProgramOnPty, public ::testing::WithParamInterface<CursorCase> {};
+
+// While the program runs the cursor is the PC's light grey (its shape
+// where the terminal shows it); at a suspend and at the end it is the
+// terminal's own again.
+TEST_P(CursorSetUp, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAfter) {
+  const CursorCase& test = GetParam();
+  PtyOptions options;
+  options.term = test.term;
+  options.jobControl = true;
+  Start(options);
+  bool linux = test.colourBack == nullptr;
+  EXPECT_EQ(session.output.find(kCursorGrey) != std::string::npos, !linux);
+  EXPECT_EQ(session.output.find(kUnderlineCursor) != std::string::npos, test.underline);
+  size_t question = session.output.find(kCursorColourQuestion);
+  EXPECT_EQ(question != std::string::npos, test.colourAsked);
+  if (question != std::string::npos) {
+    EXPECT_LT(question, session.output.find(kCursorGrey)) << "asked before it is set";
+  }
+  if (test.answer != nullptr) SendToPty(session, test.answer);
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_EQ(ScreenText(session).find("rgb"), std::string::npos) << "the answer typed nothing";
+
+  for (bool suspend : {true, false}) {
+    size_t sentBefore = session.output.size();
+    if (suspend) SignalProgram(session, SIGTSTP);
+    else SendToPty(session, "\x18");
+    if (suspend) ASSERT_TRUE(WaitForStop(session, 3000));
+    else ExpectEndedWith(0);
+    std::string putBack = session.output.substr(sentBefore);
+    if (linux) {
+      EXPECT_EQ(putBack.find("\x1b]"), std::string::npos);
+    } else {
+      EXPECT_NE(putBack.find(test.colourBack), std::string::npos) << (suspend ? "at the suspend" : "at the end");
+      EXPECT_EQ(putBack.find(kCursorGrey), std::string::npos);
+    }
+    if (suspend) {
+      sentBefore = session.output.size();
+      ContinueAfterTheShell();
+      ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000));
+      WaitForQuiet(session, 100, 2000);
+      EXPECT_EQ(session.output.find(kCursorGrey, sentBefore) != std::string::npos, !linux) << "grey again";
+    }
+  }
+  ExpectModesRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorSetUp, ::testing::ValuesIn(kCursorCases), [](const auto& info) {
+  std::string name = info.param.term;
+  for (char& c : name) if (c == '-') c = '_';
+  return name;
+});
+
 }  // namespace
