@@ -39,8 +39,9 @@ bool Offers(const TerminalDescription& description, const char* capName, const c
 }
 
 // Terminals whose cursor needs more than the common set-up, as measured:
-// urxvt draws it in its foreground (black) and does not put a set colour
-// back on OSC 112; mlterm shows no underline cursor, only its block.
+// st does not put a set colour back on OSC 112 but answers for its own;
+// urxvt does neither (it is asked all the same, for a later version that
+// answers); mlterm shows no underline cursor, only its block.
 struct CursorQuirk {
   const char* termPrefix;
   bool underline;
@@ -48,6 +49,7 @@ struct CursorQuirk {
 };
 constexpr CursorQuirk kCursorQuirks[] = {
     {"rxvt", true, true},
+    {"st", true, true},
     {"mlterm", false, false},
 };
 

@@ -319,7 +319,8 @@ void ReadSavedModes() {
 // keyboard flags, the cursor below the last screen, the cursor's shape,
 // xterm's Alt setting and the cursor's colour (none of them sent to the
 // Linux console), the cursor shown. The colour goes back by OSC 112, or as
-// the terminal answered where that does not reset it.
+// the terminal answered where that does not reset it. OSC 112 ends in BEL:
+// urxvt, which does not know it, would print the backslash of an ESC \\.
 void PrepareRestoreBytes() {
   int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
   char cursorColor[96] = "";
@@ -327,7 +328,7 @@ void PrepareRestoreBytes() {
     if (terminal.cursorColorBack[0] != 0) {
       std::snprintf(cursorColor, sizeof cursorColor, "\x1b]12;%s\x1b\\", terminal.cursorColorBack);
     } else {
-      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]112\x1b\\");
+      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]112\a");
     }
   }
   int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s%s%s\x1b[?25h",

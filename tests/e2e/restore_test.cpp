@@ -544,7 +544,7 @@ INSTANTIATE_TEST_SUITE_P(Phases, BlinkAtTheEnd, ::testing::ValuesIn(kBlinkEnds),
 // ---- The cursor ----
 
 constexpr char kCursorGrey[] = "\x1b]12;#aaaaaa\x1b\\";
-constexpr char kCursorColourReset[] = "\x1b]112\x1b\\";
+constexpr char kCursorColourReset[] = "\x1b]112\a";
 constexpr char kCursorColourQuestion[] = "\x1b]12;?\x1b\\";
 constexpr char kUnderlineCursor[] = "\x1b[3 q";
 
@@ -559,12 +559,12 @@ struct CursorCase {
 void PrintTo(const CursorCase& test, std::ostream* os) { *os << test.term; }
 
 // urxvt draws its cursor in its foreground, black, which nobody sees on
-// black cells, and keeps a set colour after OSC 112; mlterm shows no
-// underline cursor, only its block.
+// black cells; st keeps a set colour after OSC 112 and answers with BEL;
+// mlterm shows no underline cursor, only its block.
 const CursorCase kCursorCases[] = {
     {"xterm-256color", true, false, nullptr, kCursorColourReset},
-    {"rxvt-unicode-256color", true, true, "\x1b]12;rgb:0000/0000/0000\x1b\\",
-     "\x1b]12;rgb:0000/0000/0000\x1b\\"},
+    {"rxvt-unicode-256color", true, true, "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b]12;rgb:0000/0000/0000\x1b\\"},
+    {"st-256color", true, true, "\x1b]12;rgb:cccc/cccc/cccc\a", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
     {"rxvt-unicode", true, true, nullptr, kCursorColourReset},  // no answer: the reset at least
     {"mlterm", false, false, nullptr, kCursorColourReset},
     {"linux", false, false, nullptr, nullptr},
