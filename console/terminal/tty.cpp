@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -320,7 +319,7 @@ void ReadSavedModes() {
 // xterm's Alt setting and the cursor's colour (none of them sent to the
 // Linux console), the cursor shown. The colour goes back by OSC 112, or as
 // the terminal answered where that does not reset it. OSC 112 ends in BEL:
-// urxvt, which does not know it, would print the backslash of an ESC \\.
+// urxvt, which does not know it, would print the backslash of ESC backslash.
 void PrepareRestoreBytes() {
   int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
   char cursorColor[96] = "";
