@@ -1,7 +1,8 @@
 // The terminal side of the console, without a terminal: code page 437 glyphs
 // as UTF-8, the PC palette in the terminal's colour forms, the presenter that
-// turns the TextScreen into the bytes that update a terminal, and the key
-// decoder that turns a terminal's bytes back into PC keystrokes. All of it is
+// turns the TextScreen into the bytes that update a terminal, the key
+// decoder that turns a terminal's bytes back into PC keystrokes, and the
+// terminal's abilities read from its description and answers. All of it is
 // pure (no file descriptor, no clock), so tests, benchmarks and fuzzers call
 // it directly. Private to console/.
 #pragma once
