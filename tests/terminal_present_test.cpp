@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/terminal/terminal.h"
+#include "terminal_without_bce.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct Emulator {
   VTerm* vt;
   VTermScreen* screen;
   int rows, columns;
+  bool bce = true;  // erases in the pen's background
 
   Emulator(int rows_, int columns_) : rows(rows_), columns(columns_) {
     vt = vterm_new(rows, columns);
@@ -76,7 +78,10 @@ struct Emulator {
   }
   ~Emulator() { vterm_free(vt); }
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(const std::string& bytes) {
+    if (bce) vterm_input_write(vt, bytes.data(), bytes.size());
+    else FeedWithoutBce(vt, bytes);
+  }
 
   VTermScreenCell Cell(int row, int column) {  // from 1
     VTermScreenCell cell{};  // an erased cell's characters after the first are left as they are
@@ -449,6 +454,38 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Shifts, PresenterShiftTest, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The cell an insert opens is blank on the terminal, whatever the cell
+// before it shows: a letter typed twice in insert mode is sent again.
+TEST(PresenterShiftTest, TheCellAnInsertOpensIsSentEvenWhenItRepeatsTheCellBefore) {
+  for (int count : {1, 2, 3}) {
+    SCOPED_TRACE(count);
+    Emulator emulator(25, 80);
+    PresenterState state = NewEditingPresenter();
+    uint8_t screen[kScreenBytes];
+    FillScreen(screen, ' ', 7);
+    const char line[] = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int column = 1; line[column - 1] != 0; ++column) {
+      screen[ScreenOffset(column, 5)] = static_cast<uint8_t>(line[column - 1]);
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    std::string out;
+    PresentFrame(AsCells(screen), 25, 2, 5, state, out);
+    emulator.Feed(out);
+    // Insert mode: the rest of the line moves right, the opened cells
+    // repeat the a in column 1, as typing it again does.
+    std::memmove(screen + ScreenOffset(2 + count, 5), screen + ScreenOffset(2, 5), (80 - 1 - count) * 2);
+    for (int column = 2; column < 2 + count; ++column) {
+      screen[ScreenOffset(column, 5)] = 'a';
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    out.clear();
+    PresentFrame(AsCells(screen), 25, 2 + count, 5, state, out);
+    emulator.Feed(out);
+    EXPECT_NE(out.find('@'), std::string::npos) << "shifted by the terminal: " << out;
+    EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << out;
+  }
+}
+
 // Insert and delete character sequences (CSI n @, CSI n P) in the bytes.
 int CountCharacterShifts(const std::string& out) {
   int shifts = 0;
@@ -608,3 +645,112 @@ TEST(PresenterTest, TheNoticeStaysThroughResizesFromOneTooSmallSizeToAnother) {
         << size.columns << "x" << size.rows << ": " << emulator.RowText(size.rows);
   }
 }
+
+// ---- The presenter's flags, one at a time ----
+
+// CSI sequences of digits and this final byte in the bytes.
+int CountCsi(const std::string& out, char final) {
+  int count = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    count += end < out.size() && out[end] == final;
+  }
+  return count;
+}
+
+struct FlagCase {
+  const char* name;
+  bool editCharacters, editLines, eraseInPen, synchronizedUpdates;
+};
+
+void PrintTo(const FlagCase& test, std::ostream* os) { *os << test.name; }
+
+const FlagCase kFlagCases[] = {
+    {"None", false, false, false, false},
+    {"EditCharactersAlone", true, false, false, false},
+    {"EditLinesAlone", false, true, false, false},
+    {"EraseInPenAlone", false, false, true, false},
+    {"SynchronizedUpdatesAlone", false, false, false, true},
+    {"AllButEraseInPen", true, true, false, true},
+    {"All", true, true, true, true},
+};
+
+class PresenterFlagTest : public ::testing::TestWithParam<FlagCase> {};
+
+// Typing in insert mode, scrolling, lines emptied from a column on, and
+// now and then a whole new screen, on a terminal that does exactly what
+// the flags say (no bce where eraseInPen is off): each flag's sequences
+// are sent where it is on and never where it is off, and the terminal
+// shows the screen after every frame.
+TEST_P(PresenterFlagTest, EachFlagAloneUsesItsSequencesAndKeepsTheScreenRight) {
+  const FlagCase& test = GetParam();
+  Emulator emulator(25, 80);
+  emulator.bce = test.eraseInPen;
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  state.editCharacters = test.editCharacters;
+  state.editLines = test.editLines;
+  state.eraseInPen = test.eraseInPen;
+  state.synchronizedUpdates = test.synchronizedUpdates;
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::mt19937 random(2026);
+  for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, static_cast<int>(random() % 81), random);
+  int shifts = 0, lineEdits = 0, erases = 0, synchronised = 0;
+  std::string out;
+  for (int step = 0; step < 300; ++step) {
+    int row = static_cast<int>(random() % 24) + 2;
+    switch (random() % 4) {
+      case 0: {  // typing or deleting in insert mode
+        int count = static_cast<int>(random() % 4) + 1;
+        ShiftCells(screen, row, static_cast<int>(random() % 60) + 1, random() % 2 ? count : -count, random);
+        break;
+      }
+      case 1: {  // the window scrolls by a line or three, new lines text or blank
+        int lines = static_cast<int>(random() % 3) + 1;
+        bool down = random() % 2;
+        uint8_t* window = screen + ScreenOffset(1, 2);
+        size_t moved = static_cast<size_t>(24 - lines) * 160;
+        if (down) std::memmove(window, window + lines * 160, moved);
+        else std::memmove(window + lines * 160, window, moved);
+        for (int i = 0; i < lines; ++i) {
+          int opened = down ? 25 - i : 2 + i;
+          PutTextRow(screen, opened, random() % 3 ? static_cast<int>(random() % 81) : 0, random);
+        }
+        break;
+      }
+      case 2: {  // a line emptied from a column on, in one colour
+        uint8_t attribute = random() % 2 ? 7 : 0x1F;
+        for (int column = static_cast<int>(random() % 70) + 1; column <= 80; ++column) {
+          screen[ScreenOffset(column, row)] = ' ';
+          screen[ScreenOffset(column, row) + 1] = attribute;
+        }
+        break;
+      }
+      default:
+        if (step % 40 == 0) {  // a whole new screen: a large frame
+          for (int r = 2; r <= 25; ++r) PutTextRow(screen, r, static_cast<int>(random() % 81), random);
+        }
+        screen[ScreenOffset(static_cast<int>(random() % 80) + 1, row)] = static_cast<uint8_t>(random());
+        break;
+    }
+    int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
+    out.clear();
+    PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
+    shifts += CountCsi(out, '@') + CountCsi(out, 'P');
+    lineEdits += CountCsi(out, 'L') + CountCsi(out, 'M');
+    erases += CountCsi(out, 'K');
+    synchronised += out.find("\x1b[?2026h") != std::string::npos;
+    emulator.Feed(out);
+    ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
+    ASSERT_EQ(emulator.Cursor().row + 1, cursorY) << "step " << step;
+    ASSERT_EQ(emulator.Cursor().col + 1, cursorX) << "step " << step;
+  }
+  EXPECT_EQ(shifts > 0, test.editCharacters) << shifts << " characters inserted or deleted";
+  EXPECT_EQ(lineEdits > 0, test.editLines) << lineEdits << " lines inserted or deleted";
+  EXPECT_EQ(erases > 0, test.eraseInPen) << erases << " lines erased to their end";
+  EXPECT_EQ(synchronised > 0, test.synchronizedUpdates) << synchronised << " frames synchronised";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, PresenterFlagTest, ::testing::ValuesIn(kFlagCases),
+                         [](const auto& info) { return std::string(info.param.name); });

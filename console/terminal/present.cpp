@@ -389,11 +389,13 @@ void AppendScroll(const Cell* screen, const Scroll& scroll, PresenterState& stat
     state.penForeground = state.penBackground = -1;
   }
   if (state.editLines && scroll.bottom == state.terminalRows) {
-    // The lines that come in are blank in the pen's colours: in the colours
-    // of the blank they should show, they need nothing more.
+    // With bce the lines that come in are blank in the pen's colours: in
+    // the colours of the blank they should show, they need nothing more.
+    // Not on a wider terminal, where the pen would colour the columns
+    // right of the screen too.
     int opened = scroll.shift > 0 ? scroll.bottom : scroll.top;
     uint16_t blank = VisibleCell({' ', screen[ScreenIndex(kColumns, opened)].attribute}, state.blinkVisible);
-    bool fillsBlank = state.eraseInPen && IsBlankRow(screen, opened, blank, state);
+    bool fillsBlank = state.eraseInPen && state.terminalColumns == kColumns && IsBlankRow(screen, opened, blank, state);
     if (fillsBlank) AppendPen(state, static_cast<uint8_t>(blank >> 8), out);
     AppendCursorMove(state, scroll.top, 1, out);
     out.append("\x1b[");

@@ -1,7 +1,8 @@
 // The terminal side of the console, without a terminal: code page 437 glyphs
 // as UTF-8, the PC palette in the terminal's colour forms, the presenter that
-// turns the TextScreen into the bytes that update a terminal, and the key
-// decoder that turns a terminal's bytes back into PC keystrokes. All of it is
+// turns the TextScreen into the bytes that update a terminal, the key
+// decoder that turns a terminal's bytes back into PC keystrokes, and the
+// terminal's abilities read from its description and answers. All of it is
 // pure (no file descriptor, no clock), so tests, benchmarks and fuzzers call
 // it directly. Private to console/.
 #pragma once
@@ -143,10 +144,62 @@ struct TerminalReport {
   int colors = -1;               // -1 no answer
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
   int kittyKeyboard = -1;        // -1 no answer, else the keyboard protocol's flags
+  int directColorKept = -1;      // a direct colour set and asked back: -1 no answer, 0 not kept, 1 kept
 };
 
 // Reads one kReport sequence into report.
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report);
+
+// ---- The terminal's abilities ----
+
+// A terminal description's lookups: terminfo's in the backend.
+struct TerminalDescription {
+  const char* (*string)(const char* capName);  // nullptr where absent
+  int (*number)(const char* capName);          // -1 where absent
+  bool (*flag)(const char* capName);
+};
+
+// Everything the program learns of its terminal: the environment, the
+// description, the terminal's modes and, later, its answers.
+struct TerminalFacts {
+  const char* term = nullptr;       // TERM; nullptr when unset
+  const char* colorTerm = nullptr;  // COLORTERM; nullptr when unset
+  int eraseCharacter = -1;          // the modes' erase character (VERASE); -1 when disabled
+  TerminalReport report;            // the answers so far
+};
+
+// How the terminal is to be drawn on and read, decided once from the facts
+// and again after every answer.
+struct TerminalAbilities {
+  bool placesCursor = false;     // the description has cup: without it nothing can be shown
+  bool linuxConsole = false;     // TERM=linux: no query, no cursor shape, no Alt setting
+  ColorMode colorMode = ColorMode::kAnsi;
+  bool asksColors = false;       // the description promised few colours: the terminal is asked
+  bool synchronizedUpdates = false;
+  bool editCharacters = false;   // CSI n @, CSI n P
+  bool editLines = false;        // CSI n L, CSI n M
+  bool eraseInPen = false;       // CSI K fills with the pen's background (bce)
+  bool underlineCursor = false;  // the PC's underline cursor is shown (DECSCUSR 3)
+  bool cursorColor = false;      // the cursor's colour can be set (OSC 12)
+  bool cursorColorAsked = false; // OSC 112 does not put it back: ask first, set back at exit
+  uint8_t eraseByte = 0x7F;      // the byte that is Backspace besides the description's
+};
+
+TerminalAbilities ReadTerminalAbilities(const TerminalDescription& description, const TerminalFacts& facts);
+
+// The questions sent with the first frame: synchronised updates, kitty's
+// keyboard flags, the colours where the description promised few (one
+// name a request, as some terminals answer no other way) and the
+// cursor's colour where it has to be set back.
+std::string TerminalQuestions(const TerminalAbilities& abilities);
+
+// Reads the answer to a setting's question (DECRQSS: DCS 1 $ r ... ST)
+// into report: whether a direct background colour was kept as set.
+void ReadSettingAnswer(std::span<const uint8_t> sequence, TerminalReport& report);
+// The cursor colour in an answer to OSC 12 ; ? (OSC 12 ; rgb:... ST or
+// BEL), or "" when the sequence is no such answer or the colour has bytes
+// that no colour name has.
+std::string CursorColorAnswer(std::span<const uint8_t> sequence);
 
 // ---- Key table (which terminal bytes name which PC key) ----
 
