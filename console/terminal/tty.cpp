@@ -299,7 +299,7 @@ void ReadEditingAbilities(bool xtermLike) {
 void DescribeTerminal() {
   const char* name = std::getenv("TERM");
   terminal.linuxConsole = name != nullptr && std::strncmp(name, "linux", 5) == 0;
-  terminal.decoder.linuxConsole = terminal.linuxConsole;
+  SetKeyDecoderTerminal(terminal.decoder, name);
   if (LoadTerminalDescription(name, STDOUT_FILENO)) {
     if (DescriptionString("cup") == nullptr) Refuse("this terminal cannot move its cursor (TERM names no cup)");
   } else {
