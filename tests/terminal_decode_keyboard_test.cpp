@@ -89,6 +89,7 @@ const FormCase kBuiltInForms[] = {
     Ext("EscAltCtrlA", "\x1b\x01", 30),       Ext("EscAltCtrlC", "\x1b\x03", 46),
     // ESC and a whole sequence (rxvt, xterm without its modifier forms).
     Ext("EscEscAltUp", "\x1b\x1b[A", 152),    Ext("EscEscAltF1", "\x1b\x1bOP", 104),
+    Ext("EscEscAltLeftBracket", "\x1b\x1b[", 26), Ext("EscEscAltShiftO", "\x1b\x1bO", 24),
     Ext("EscEscAltDel", "\x1b\x1b[3~", 163),  Ext("EscEscAltCtrlRight", "\x1b\x1b[1;5C", 157),
     // kitty's CSI u forms; the keys that collide in the legacy forms first.
     Plain("KittyCtrlEnter", "\x1b[13;5u", 10),      Plain("KittyCtrlBackspace", "\x1b[127;5u", 127),
