@@ -332,6 +332,7 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
       // The same answers from a terminal that sends 8-bit controls.
       {"\x9b?2026;2$y", {1, -1, -1}},
       {"\x9b?0u", {-1, -1, -1, 0}},
+      {"\xc2\x9b?1u", {-1, -1, -1, 1}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
