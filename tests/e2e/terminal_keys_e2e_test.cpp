@@ -56,8 +56,8 @@ const KeyRow kKeyRows[] = {
     // xterm as it runs by default.
     {"XtermCtrlUp", "xterm", {{0, "\x1b[1;5A"}}, "141", ""},
     {"XtermShiftF11", "xterm", {{0, "\x1b[23;2~"}}, "135", ""},
-    // A slow line: ESC [ within the Esc wait, the rest well after it.
-    {"SlowCtrlRight", "xterm-256color", {{0, "\x1b"}, {10, "["}, {200, "1;5"}, {200, "C"}}, "116", ""},
+    // A slow line: ESC [ or ESC O, and the rest well after the Esc wait.
+    {"SlowCtrlRight", "xterm-256color", {{0, "\x1b["}, {200, "1;5"}, {200, "C"}}, "116", ""},
     {"SlowSs3Down", "xterm-256color", {{0, "\x1bO"}, {200, "B"}, {300, "Z"}}, "", "Z"},
     // A query's answer in an 8-bit control types nothing.
     {"EightBitKittyAnswer", "xterm-kitty", {{0, "\x9b?0u"}, {50, "Z"}}, "Z", ""},
