@@ -126,24 +126,26 @@ const std::vector<Form> kKonsoleForms = {
 struct Terminal {
   const char* name;
   const char* term;
+  // rxvt shares only xterm's control bytes and its ESC forms of Alt.
+  bool sharesOnlyShortForms;
   std::vector<std::string> notInXtermForm;  // xterm rows it sends otherwise, or not at all
   std::vector<const std::vector<Form>*> own;
 };
 
 const Terminal kTerminals[] = {
-    {"Xterm", "xterm", {}, {}},
-    {"Kitty", "xterm-kitty", {}, {&kAltEnterForm, &kAltKeypadForms}},
-    {"Alacritty", "alacritty", {"CtrlPad5"}, {&kAltEnterForm, &kAltKeypadForms}},
-    {"Xfce4Terminal", "xterm-256color", {"F1", "F11", "ShiftF10", "CtrlIns"}, {&kAltEnterForm}},
-    {"GnomeTerminal", "xterm-256color", {"F11", "ShiftF10", "CtrlIns"}, {&kAltEnterForm}},
-    {"Konsole", "xterm-256color", {"ShiftF1", "F11", "CtrlPad5", "ShiftF3", "CtrlF1", "AltF1"},
+    {"Xterm", "xterm", false, {}, {}},
+    {"Kitty", "xterm-kitty", false, {}, {&kAltEnterForm, &kAltKeypadForms}},
+    {"Alacritty", "alacritty", false, {"CtrlPad5"}, {&kAltEnterForm, &kAltKeypadForms}},
+    {"Xfce4Terminal", "xterm-256color", false, {"F1", "F11", "ShiftF10", "CtrlIns"}, {&kAltEnterForm}},
+    {"GnomeTerminal", "xterm-256color", false, {"F11", "ShiftF10", "CtrlIns"}, {&kAltEnterForm}},
+    {"Konsole", "xterm-256color", false, {"ShiftF1", "F11", "CtrlPad5", "ShiftF3", "CtrlF1", "AltF1"},
      {&kAltEnterForm, &kAltKeypadForms, &kKonsoleForms}},
-    {"RxvtUnicode", "rxvt-unicode-256color", {"*"}, {&kAltEnterForm, &kAltKeypadForms, &kRxvtForms}},
-    {"St", "st-256color",
+    {"RxvtUnicode", "rxvt-unicode-256color", true, {}, {&kAltEnterForm, &kAltKeypadForms, &kRxvtForms}},
+    {"St", "st-256color", false,
      {"CtrlPad5", "AltHome", "AltEnd", "AltPgUp", "AltPgDn", "AltIns", "AltDel", "Ins", "Del", "CtrlIns",
       "CtrlDel", "CtrlEnd", "CtrlHome", "End"},
      {&kAltEnterForm, &kAltKeypadForms, &kStForms}},
-    {"Mlterm", "mlterm",
+    {"Mlterm", "mlterm", false,
      {"ShiftF1", "ShiftF3", "CtrlF1", "AltF1", "AltF10", "AltF11", "AltF12", "AltHome", "AltUp", "AltPgUp",
       "AltLeft", "AltRight", "AltEnd", "AltDown", "AltPgDn", "AltIns", "AltDel"},
      {&kAltEnterForm, &kAltKeypadForms, &kMltermForms}},
@@ -164,12 +166,9 @@ std::vector<TerminalCase> TerminalCases() {
   for (const Terminal& terminal : kTerminals) {
     auto add = [&](const Form& form) { cases.push_back({std::string(terminal.name) + "_" + form.key, terminal.term, form}); };
     const std::vector<std::string>& skipped = terminal.notInXtermForm;
-    bool noXtermForms = !skipped.empty() && skipped[0] == "*";
     for (const Form& form : kXtermForms) {
-      bool sentOtherwise = std::find(skipped.begin(), skipped.end(), form.key) != skipped.end();
-      // rxvt shares only xterm's control bytes and ESC forms of Alt.
-      bool controlOrAlt = form.bytes.size() <= 2;
-      if (noXtermForms ? controlOrAlt : !sentOtherwise) add(form);
+      if (terminal.sharesOnlyShortForms && form.bytes.size() > 2) continue;
+      if (std::find(skipped.begin(), skipped.end(), form.key) == skipped.end()) add(form);
     }
     for (const std::vector<Form>* forms : terminal.own) {
       for (const Form& form : *forms) add(form);

@@ -464,20 +464,29 @@ Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Se
   return InterpretSequence(sequence, shape, decoder);
 }
 
-// The 8-bit CSI, which a terminal set to send 8-bit controls answers with,
-// read as ESC [ is: a sequence from its first byte, never Alt+[, and never
+// The 8-bit CSI, which a terminal set to send 8-bit controls answers with:
+// the byte itself, or its UTF-8 form from a terminal that speaks UTF-8.
+// The length of the one at the front, 0 where there is none.
+size_t EightBitCsiLength(std::span<const uint8_t> bytes) {
+  if (bytes[0] == kEightBitCsi) return 1;
+  if (bytes.size() >= 2 && bytes[0] == 0xC2 && bytes[1] == kEightBitCsi) return 2;
+  return 0;
+}
+
+// Read as ESC [ is: a sequence from its first byte, never Alt+[, and never
 // typed. Its bytes are longer than a sequence may be: the rest is a tail.
-Found DecodeEightBitCsi(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape) {
+Found DecodeEightBitCsi(std::span<const uint8_t> bytes, size_t introducer, const KeyDecoder& decoder,
+                        Sequence& shape) {
   uint8_t spelled[kMaxSequenceBytes + 1] = {kEsc, '['};
   size_t copied = std::min(bytes.size(), kMaxSequenceBytes);
-  std::memcpy(spelled + 2, bytes.data() + 1, copied - 1);
-  Found found = DecodeEscape(std::span<const uint8_t>(spelled, copied + 1), decoder, shape);
-  shape.length = std::min(shape.length - 1, copied);
+  std::memcpy(spelled + 2, bytes.data() + introducer, copied - introducer);
+  Found found = DecodeEscape(std::span<const uint8_t>(spelled, copied - introducer + 2), decoder, shape);
+  shape.length = std::min(shape.length - 2 + introducer, copied);
   shape.begun = true;
   if (shape.introduced) shape.tail = SequenceTail::kCsi;
   shape.introduced = false;
-  if (shape.form == Form::kAlt) return DropFound(1);
-  if (found.kind != DecodeKind::kNeedMore) found.length--;
+  if (shape.form == Form::kAlt) return DropFound(introducer);
+  if (found.kind != DecodeKind::kNeedMore) found.length = found.length - 2 + introducer;
   return found;
 }
 
@@ -485,7 +494,8 @@ Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decode
   shape = Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
   uint8_t byte = bytes[0];
   if (byte == kEsc) return DecodeEscape(bytes, decoder, shape);
-  if (byte == kEightBitCsi) return DecodeEightBitCsi(bytes, decoder, shape);
+  size_t eightBitCsi = EightBitCsiLength(bytes);
+  if (eightBitCsi > 0) return DecodeEightBitCsi(bytes, eightBitCsi, decoder, shape);
   if (byte < 0x20 || byte == kDel) return KeyOrDrop(1, KeyOfByte(byte, decoder));
   if (byte < 0x80) return CharacterFound(1, byte);
   return DecodeUtf8(bytes);
@@ -693,9 +703,10 @@ void ReadCapabilityAnswer(std::span<const uint8_t> item, bool valid, TerminalRep
 }  // namespace
 
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report) {
-  if (!sequence.empty() && sequence[0] == kEightBitCsi) {
+  size_t eightBitCsi = sequence.empty() ? 0 : EightBitCsiLength(sequence);
+  if (eightBitCsi > 0) {
     std::string spelled = "\x1b[";
-    spelled.append(sequence.begin() + 1, sequence.end());
+    spelled.append(sequence.begin() + static_cast<std::ptrdiff_t>(eightBitCsi), sequence.end());
     ReadTerminalReport(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size()), report);
     return;
   }
