@@ -89,4 +89,35 @@ TEST_P(TerminalKeysEndToEnd, TheKeyDoesWhatItsPcCodeDoes) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeysEndToEnd, ::testing::ValuesIn(kKeyRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The character-set keys in each terminal's forms: the status line ends on
+// the set picked.
+TEST_F(ProgramOnPty, CharacterSetKeysInEachTerminalsFormsPickTheirSets) {
+  const struct {
+    const char* term;
+    const char* key;
+    const char* bytes;
+    const char* shown;
+  } keys[] = {
+      {"rxvt-unicode-256color", "Ctrl+F1", "\x1b[11^", "set11"},
+      {"rxvt-unicode-256color", "Ctrl+F5", "\x1b[15^", "set15"},
+      {"rxvt-unicode-256color", "Alt+F10", "\x1b\x1b[21~", "set10"},
+      {"mlterm", "Alt+F2", "\x1b\x1b[1;3Q", "set 2"},
+      {"st-256color", "Ctrl+F3", "\x1b[1;5R", "set13"},
+      {"xterm-256color", "Ctrl+F4", "\x1b[1;5S", "set14"},
+  };
+  for (const auto& key : keys) {
+    SCOPED_TRACE(std::string(key.term) + " " + key.key);
+    PtyOptions options;
+    options.term = key.term;
+    Restart(options);
+    SendToPty(session, key.bytes);
+    WaitForQuiet(session, 150, 3000);
+    std::string status = RowText(session, 1);
+    status.erase(status.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(status.ends_with(key.shown)) << status;
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+  }
+}
+
 }  // namespace
