@@ -66,6 +66,8 @@ void PresentFrame(const Cell* screen, int rows, int cursorX, int cursorY,
 constexpr int kEscTimeoutMs = 50;
 // A sequence that has clearly begun (ESC, an introducer and one more byte)
 // waits this long for each next byte before it is given up and dropped.
+// ESC [ and ESC O wait this long too, from their second byte, so that a
+// slow line's sequences are not typed; alone they are then Alt+[ and Alt+O.
 constexpr int kSequenceTimeoutMs = 500;
 constexpr size_t kMaxSequenceBytes = 256;
 
@@ -118,6 +120,8 @@ struct KeyDecoder {
   uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
   bool linuxConsole = false;         // TERM=linux: the console's own function keys
+  bool rxvt = false;                 // TERM=rxvt...: its F13-F20 are Shift+F3-F10
+  bool st = false;                   // TERM=st...: its own forms of the editing keys
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
   int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front was first seen
   int64_t lastByteMs = -1;           // when its latest byte was first seen
@@ -125,6 +129,10 @@ struct KeyDecoder {
   SequenceTail tail = SequenceTail::kNone;
   int tailBytes = 0;                 // for SequenceTail::kBytes
 };
+
+// Sets the readings of the terminals whose keys no description tells
+// rightly, from the terminal's name (TERM; nullptr where unset).
+void SetKeyDecoderTerminal(KeyDecoder& decoder, const char* term);
 
 // Adds the key strings of a terminal description: lookup(capability name)
 // gives the string, or nullptr where the description has none.
@@ -208,6 +216,12 @@ PcKey KeyOfFinalLetter(uint8_t final);
 // The key of a CSI number ending in a tilde ("CSI 6;5~"); kNoTerminalKey
 // where none. F13-F20 are Shift+F3-F10, as the Linux console sends them.
 TerminalKey KeyOfTildeNumber(int number);
+// The modifiers that rxvt's final byte after a key's number stands for
+// ("CSI 11^" is Ctrl+F1), or -1 for a byte that is none of its finals.
+int ModifiersOfNumberFinal(uint8_t final);
+// st's own form of an editing key at the front of bytes (outside its
+// keypad mode: "CSI P" is Del), and its length; kNoTerminalKey where none.
+TerminalKey KeyOfStForm(std::span<const uint8_t> bytes, size_t& length);
 // A control byte 00h-1Fh or DEL alone, as the key that sends it (Backspace
 // aside: which byte it sends is the terminal's choice, see KeyDecoder).
 TerminalKey KeyOfControlByte(uint8_t byte);

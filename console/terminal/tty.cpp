@@ -299,6 +299,7 @@ void DescribeTerminal() {
   const char* name = std::getenv("TERM");
   terminal.facts.term = name;
   terminal.facts.colorTerm = std::getenv("COLORTERM");
+  SetKeyDecoderTerminal(terminal.decoder, name);
   if (!LoadTerminalDescription(name, STDOUT_FILENO)) LoadTerminalDescription("xterm", STDOUT_FILENO);
   ApplyAbilities();
   if (!terminal.abilities.placesCursor) Refuse("this terminal cannot move its cursor (TERM names no cup)");
