@@ -311,7 +311,7 @@ TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {
   };
   for (const MapCase& c : cases) {
     currentKeymap = c.keymap;
-    KeyDecoder decoder = DescribedDecoder("linux", true);
+    KeyDecoder decoder = DescribedDecoder("linux");
     AddConsoleKeyStrings(decoder, c.keymap->entries, KeymapString);
     EXPECT_TRUE(decoder.consoleKeyStrings);
     EXPECT_EQ(Decoded(c.bytes, decoder), c.key) << (c.keymap == &kernel ? "kernel map " : "console-setup map ")
@@ -322,7 +322,7 @@ TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {
 TEST(ConsoleKeymapTest, AMapWithoutFunctionStringsLeavesTheDecoderAsItWas) {
   FunctionKeymap empty{{Entry(F(1), 0, 0)}, {}};
   currentKeymap = &empty;
-  KeyDecoder decoder = DescribedDecoder("linux", true);
+  KeyDecoder decoder = DescribedDecoder("linux");
   size_t before = decoder.keyStrings.size();
   AddConsoleKeyStrings(decoder, empty.entries, KeymapString);
   EXPECT_FALSE(decoder.consoleKeyStrings);
