@@ -12,7 +12,8 @@
 #                library: all that `make` and `make run` need
 #   fonts        the VGA fonts, made into tables while building the picture
 #   window       the window program: SDL2 (and the fonts)
-#   window-test  the window's tests: an X server, xdotool, ImageMagick, and
+#   window-test  the window's tests: an X server and its core fonts (SDL's
+#                message box draws with them), xdotool, ImageMagick, and
 #                kitty, in which the terminal program is tried too
 #   web          the page: emscripten (and the fonts); python3 serves it
 #   web-test     the page's tests: the browsers, node and npm
@@ -29,7 +30,7 @@ declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev"
   [fonts]="console-data console-setup-linux"
   [window]="libsdl2-dev"
-  [window-test]="xvfb xdotool imagemagick kitty"
+  [window-test]="xvfb xfonts-base xdotool imagemagick kitty"
   [web]="emscripten python3"
   [web-test]="nodejs npm chromium"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian"
