@@ -21,7 +21,7 @@
 #                Benchmark, libvterm, clang and its sanitizer runtime, groff
 #                (the manual page check), the desktop file and AppStream
 #                checkers and lintian (the packages' check)
-#   deb          what `make deb` needs besides the build
+#   deb          `make deb`: the packaging tools (and the window program's build)
 #
 # Package names follow the release (libclang-rt-dev, not a numbered one).
 set -euo pipefail
@@ -39,7 +39,7 @@ declare -A groups=(
 # The groups each group builds on.
 declare -A needs=(
   [fonts]="run" [window]="run fonts" [window-test]="window"
-  [web]="run fonts" [web-test]="web" [test]="run fonts" [deb]="run"
+  [web]="run fonts" [web-test]="web" [test]="run fonts" [deb]="window"
 )
 
 [ $# -gt 0 ] || set -- run
