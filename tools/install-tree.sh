@@ -18,7 +18,11 @@ cmake_manifest=$build/install_manifest.txt  # CMake's own list, without DESTDIR
 manifest=$build/install_files.txt          # the files installed, DESTDIR and all
 made_dirs=$build/install_dirs.txt          # the folders that did not exist before
 
-fail() { echo "make $action: $*" >&2; exit 1; }
+# The make target the messages name: build and install are both make install.
+target_name=install
+[ "$action" = uninstall ] && target_name=uninstall
+
+fail() { echo "make $target_name: $*" >&2; exit 1; }
 
 # The nearest existing folder of a path, which is where it would be made.
 existing_parent() {
@@ -31,7 +35,7 @@ need_root_for() {
   local where
   where=$(existing_parent "$1")
   if [ ! -w "$where" ]; then
-    fail "$1 is not writable by $(id -un): this needs root (sudo make $action)"
+    fail "$1 is not writable by $(id -un): this needs root (sudo make $target_name)"
   fi
 }
 
