@@ -17,3 +17,8 @@ if [ ! -f "$tests_dir/node_modules/.package-lock.json" ] ||
   (cd "$tests_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
     skip "npm could not install puppeteer-core from the registry"
 fi
+
+# A browser that is installed may still be unable to start here (its sandbox
+# needs user namespaces, which a chroot or a locked-down container refuses).
+reason=$(node "$tests_dir/browser_probe.mjs" "$chromium") ||
+  skip "Chromium cannot start here: $reason"

@@ -1,0 +1,27 @@
+// Starts the browser as the page's tests and benchmark start it, and closes
+// it again: exit status 0 when it started, else 1 with the browser's own
+// reason as one line on standard output (for example a sandbox that cannot
+// run without user namespaces).
+//   node browser_probe.mjs CHROMIUM
+import {mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+
+import {launchChromium} from './page_driver.mjs';
+
+const userDataDir = mkdtempSync(join(tmpdir(), 'vellumark-probe-'));
+let status = 0;
+try {
+  const browser = await launchChromium(process.argv[2], userDataDir);
+  await browser.close();
+} catch (error) {
+  // The browser's reason is the last line of what it printed before it
+  // ended; puppeteer's own words come first.
+  const lines = String(error.message).split('\n').map((line) => line.trim()).filter((line) => line !== '');
+  const reason = lines.find((line) => /FATAL|sandbox|namespace/i.test(line)) ?? lines[0] ?? 'no reason given';
+  console.log(reason);
+  status = 1;
+} finally {
+  rmSync(userDataDir, {recursive: true, force: true});
+}
+process.exit(status);
