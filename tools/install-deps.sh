@@ -16,7 +16,8 @@
 #                message box draws with them), xdotool, ImageMagick, and
 #                kitty, in which the terminal program is tried too
 #   web          the page: emscripten (and the fonts); python3 serves it
-#   web-test     the page's tests: the browsers, node and npm
+#   web-test     the page's tests: the browsers (Chromium with its setuid
+#                sandbox, for users without user namespaces), node and npm
 #   test         the unit tests and the fuzzers: GoogleTest, Google
 #                Benchmark, libvterm, clang and its sanitizer runtime, groff
 #                (the manual page check), the desktop file and AppStream
@@ -32,7 +33,7 @@ declare -A groups=(
   [window]="libsdl2-dev"
   [window-test]="xvfb xfonts-base xdotool imagemagick kitty"
   [web]="emscripten python3"
-  [web-test]="nodejs npm chromium"
+  [web-test]="nodejs npm chromium chromium-sandbox"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian"
   [deb]="dpkg-dev file"
 )
