@@ -7,16 +7,16 @@ import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 
-import {launchChromium} from './page_driver.mjs';
-
 const userDataDir = mkdtempSync(join(tmpdir(), 'vellumark-probe-'));
 let status = 0;
 try {
+  // Imported here, so that a driver that cannot load is a reason too.
+  const {launchChromium} = await import('./page_driver.mjs');
   const browser = await launchChromium(process.argv[2], userDataDir);
   await browser.close();
 } catch (error) {
-  // The browser's reason is the last line of what it printed before it
-  // ended; puppeteer's own words come first.
+  // Of what the browser printed before it ended, the line that names the
+  // fault (a FATAL line, the sandbox); else puppeteer's own first line.
   const lines = String(error.message).split('\n').map((line) => line.trim()).filter((line) => line !== '');
   const reason = lines.find((line) => /FATAL|sandbox|namespace/i.test(line)) ?? lines[0] ?? 'no reason given';
   console.log(reason);
