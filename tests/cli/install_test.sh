@@ -101,6 +101,19 @@ case $kind in
     bash tools/install-tree.sh uninstall "$build" 2>"$scratch/log" && fail "a second uninstall found something to remove"
     grep -q "nothing to remove" "$scratch/log" || { cat "$scratch/log"; fail "a second uninstall did not say why it stopped"; }
     echo "make uninstall left the DESTDIR as it was"
+    # A target the user may not write: make install says that it needs root
+    # and stops before building. Root writes anywhere, so as root the check
+    # runs as the unprivileged user 65534.
+    readonly_target=$(mktemp -d)
+    chmod 555 "$readonly_target"
+    as_user=()
+    [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    status=0
+    "${as_user[@]}" bash tools/install-tree.sh build "$build" "$readonly_target/usr" >"$scratch/log" 2>&1 || status=$?
+    rmdir "$readonly_target"
+    [ $status -eq 1 ] || { cat "$scratch/log"; fail "make install into a read-only target gave $status, not 1"; }
+    grep -q "needs root (sudo make install)" "$scratch/log" || { cat "$scratch/log"; fail "make install did not say it needs root"; }
+    echo "into a read-only target: $(cat "$scratch/log")"
     ;;
   deb)
     for tool in dpkg-deb dpkg-shlibdeps file readelf; do
