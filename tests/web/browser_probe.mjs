@@ -1,8 +1,8 @@
-// Starts the browser as the page's tests and benchmark start it, and closes
+// Starts a browser as the page's tests and benchmark start it, and closes
 // it again: exit status 0 when it started, else 1 with the browser's own
 // reason as one line on standard output (for example a sandbox that cannot
 // run without user namespaces).
-//   node browser_probe.mjs CHROMIUM
+//   node browser_probe.mjs chromium|firefox EXECUTABLE
 import {mkdtempSync, rmSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -11,8 +11,8 @@ const userDataDir = mkdtempSync(join(tmpdir(), 'vellumark-probe-'));
 let status = 0;
 try {
   // Imported here, so that a driver that cannot load is a reason too.
-  const {launchChromium} = await import('./page_driver.mjs');
-  const browser = await launchChromium(process.argv[2], userDataDir);
+  const {launchBrowser} = await import('./page_driver.mjs');
+  const browser = await launchBrowser(process.argv[2], process.argv[3], userDataDir);
   await browser.close();
 } catch (error) {
   // Of what the browser printed before it ended, the line that names the
