@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"ShiftLetter", {KEY_LEFTSHIFT, KEY_A, -KEY_A, -KEY_LEFTSHIFT, KEY_A}, "65 97"},
         KeyCase{"CapsLockShiftsLettersOnly", {KEY_CAPSLOCK, -KEY_CAPSLOCK, KEY_A, KEY_1, KEY_RIGHTSHIFT, KEY_A}, "65 49 97"},
         KeyCase{"HeldKeyRepeats", {KEY_B, KEY_B, KEY_B, -KEY_B}, "98 98 98"},
+        KeyCase{"HeldLockChangesOnce", {KEY_CAPSLOCK, KEY_CAPSLOCK, -KEY_CAPSLOCK, KEY_A, KEY_NUMLOCK,
+                                        KEY_NUMLOCK, -KEY_NUMLOCK, KEY_KP1}, "65 0:79"},
         KeyCase{"CtrlLetterAndBreak", {KEY_LEFTCTRL, KEY_X, KEY_C}, "24 break"},
         KeyCase{"CtrlPauseIsBreak", {KEY_RIGHTCTRL, KEY_PAUSE}, "break"},
         KeyCase{"AltLetters", {KEY_LEFTALT, KEY_M, KEY_X, -KEY_LEFTALT, KEY_X}, "0:50 0:45 120"},

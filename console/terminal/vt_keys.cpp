@@ -151,8 +151,15 @@ bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event)
       }
       return true;
     }
-    case KEY_CAPSLOCK: keyboard.capsLock ^= pressed; return true;
-    case KEY_NUMLOCK: keyboard.numLock ^= pressed; return true;
+    // A lock changes once a press: the key's own repeats change nothing.
+    case KEY_CAPSLOCK:
+      keyboard.capsLock ^= pressed && !keyboard.capsLockHeld;
+      keyboard.capsLockHeld = pressed;
+      return true;
+    case KEY_NUMLOCK:
+      keyboard.numLock ^= pressed && !keyboard.numLockHeld;
+      keyboard.numLockHeld = pressed;
+      return true;
     case KEY_SCROLLLOCK:
     case KEY_LEFTMETA:
     case KEY_RIGHTMETA:
