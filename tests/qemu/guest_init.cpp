@@ -244,6 +244,13 @@ void StartProgram() {
     Say("busy %d", program);
     return;
   }
+  // Each run starts on tty1 shown, whatever the last one left on the screen.
+  int console = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (console >= 0) {
+    ioctl(console, VT_ACTIVATE, 1);
+    ioctl(console, VT_WAITACTIVE, 1);
+    close(console);
+  }
   // The VT's owner runs the program, as after a login.
   chown("/dev/tty1", kUserId, kTtyGroupId);
   chmod("/dev/tty1", 0620);

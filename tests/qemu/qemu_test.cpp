@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int kScreenTimeoutMs = 30000;  // keys through TCG, the kernel and the program
-constexpr int kExitTimeoutMs = 30000;
+constexpr int kScreenTimeoutMs = 10000;  // keys through TCG, the kernel and the program
+constexpr int kExitTimeoutMs = 10000;
 constexpr int kColumns = 80;
 
 // A key pressed on the machine's keyboard and the key the PC's BIOS gives
@@ -112,6 +112,15 @@ std::string DescribeDifferences(const TextView& view, const ExpectedScreen& expe
   return std::to_string(differing) + " cells differ\n" + text;
 }
 
+// The characters of a row of text memory.
+std::string RowText(const TextView& view, int row) {
+  std::string text;
+  for (int x = 0; x < kColumns && (row - 1) * 160 + 2 * x < static_cast<int>(view.cells.size()); ++x) {
+    text += static_cast<char>(view.cells[(row - 1) * 160 + 2 * x]);
+  }
+  return text;
+}
+
 bool SameScreen(const TextView& view, const ExpectedScreen& expected) {
   return view.rows == expected.rows && view.cells == expected.cells && view.cursorColumn == expected.cursorColumn &&
          view.cursorRow == expected.cursorRow;
@@ -146,10 +155,13 @@ class LinuxConsole : public ::testing::Test {
     std::printf("booted in %.1f s\n", bootSeconds);
   }
   void TearDown() override {
-    if (running) {
-      SendChord(*machine, {"ctrl", "x"});
-      AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
-    }
+    if (!running) return;
+    // A program that no longer takes its quit key is killed, so that the
+    // next test finds tty1 free.
+    SendChord(*machine, {"ctrl", "x"});
+    if (!AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs).empty()) return;
+    SendOrder(*machine, "kill 9");
+    AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
   }
 
   // Starts the program and waits for its start-up screen.
@@ -225,17 +237,106 @@ TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_TRUE(view.cursorShown);
-  // An underline: the last scan lines of the character cell.
-  EXPECT_GE(view.cursorStart, view.characterHeight - 3);
-  EXPECT_EQ(view.cursorEnd, view.characterHeight - 1);
+  // An underline, as the console draws it: two of the cell's last three
+  // scan lines (13-14 of 16), not a block.
+  EXPECT_LE(view.cursorStart, view.cursorEnd);
+  EXPECT_GE(view.cursorStart, view.characterHeight - 4);
+  EXPECT_GE(view.cursorEnd, view.characterHeight - 3);
+  EXPECT_LT(view.cursorEnd, view.characterHeight);
 }
 
-TEST_F(LinuxConsole, CtrlXEndsWithZeroAndTheConsoleAsItWas) {
+TEST_F(LinuxConsole, TypedTextInBothModes) {
   StartProgram();
-  ExpectScreenAfter(TypeText("Hello, PC!"));
-  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
-  ExpectEnding("exit 0");
+  ExpectScreenAfter(TypeText("Hello, PC! ~{[(<\\|/>)]}"));
+  // Insert mode shifts the rest of the line right.
+  ExpectScreenAfter({{{"home"}, {Extended(71)}}, {{"insert"}, {Extended(82)}}});
+  ExpectScreenAfter(TypeText("ab"));
+}
+
+TEST_F(LinuxConsole, ColourChooserSlidesInAndPutsTheScreenBack) {
+  StartProgram();
+  // Open, one colour right in the foreground phase: the panel is shown.
+  ExpectScreenAfter({{{"alt", "a"}, {Extended(30)}}, {{"right"}, {Extended(77)}}});
+  // Both phases ended: the screen as it was but for the status line's sample.
+  ExpectScreenAfter({{{"ret"}, {Plain(13)}}, {{"ret"}, {Plain(13)}}});
+  ExpectScreenAfter(TypeText("x"));
+}
+
+// One key of each kind the console's own keyboard handling would take or
+// change: F-keys, Shift+F1 (echoed), Alt+F2 (a character set), Ctrl+Home (a
+// colour), Alt+keypad entry.
+TEST_F(LinuxConsole, KeyOfEachKind) {
+  StartProgram();
+  ExpectScreenAfter({{{"f1"}, {Extended(59)}}, {{"f10"}, {Extended(68)}}});
+  ExpectScreenAfter({{{"shift", "f1"}, {Extended(84)}}});
+  ExpectScreenAfter({{{"alt", "f2"}, {Extended(105)}}, {{"f1"}, {Extended(59)}}});
+  ExpectScreenAfter({{{"ctrl", "home"}, {Extended(119)}}, {{"ctrl", "pgup"}, {Extended(132)}}});
+  ExpectScreenAfter(TypeText("c"));
+  ExpectScreenAfter({{{"alt", "kp_1", "kp_7", "kp_6"}, {Plain(176)}}});
+}
+
+TEST_F(LinuxConsole, AltMShowsFiftyRowsAndBack) {
+  StartProgram();
+  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 8);
+  ExpectScreenAfter(TypeText("fifty"));
+  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 16);
+}
+
+TEST_F(LinuxConsole, SwitchingToAnotherTerminalAndBack) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("before"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
+  TextView view;
+  bool shown = false;
+  for (int tries = 0; tries < 100 && !shown; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    shown = ReadTextView(*machine, view) && RowText(view, 1).rfind("this is tty2", 0) == 0;
+  }
+  EXPECT_TRUE(shown) << "tty2 is not on the screen";
+  // Keys typed there are tty2's, not the editor's.
+  ASSERT_TRUE(SendChord(*machine, {"q"}));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  ExpectScreenAfter(TypeText("after"));
+}
+
+// Every way out ends with its status and leaves the console as it was:
+// keyboard mode, VT mode, font and Unicode map, palette, size, keymap.
+struct WayOut {
+  const char* name;
+  std::vector<Press> keys;  // empty: a signal
+  int signalNumber;
+  const char* report;
+};
+
+class WaysOut : public LinuxConsole, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, LeaveTheConsoleAsItWas) {
+  const WayOut& way = GetParam();
+  StartProgram();
+  // 80x50 first, so that the way out has a font and a size to put back.
+  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
+  ExpectScreenAfter(TypeText("bye"));
+  if (way.keys.empty()) {
+    SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
+    ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  } else {
+    PressAll(way.keys);
+  }
+  ExpectEnding(way.report);
   ExpectConsoleAsBefore();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LinuxConsole, WaysOut,
+    ::testing::Values(WayOut{"CtrlX", {{{"ctrl", "x"}, {}}}, 0, "exit 0"},
+                      WayOut{"AltX", {{{"alt", "x"}, {}}}, 0, "exit 0"},
+                      WayOut{"CtrlBreak", {{{"ctrl", "c"}, {Break()}}}, 0, "exit 255"},
+                      WayOut{"Sigterm", {}, 15, "exit 143"}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace
