@@ -20,7 +20,7 @@ set -euo pipefail
 
 declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux qemu-system-x86 linux-image-amd64"
   [window]="libsdl2-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
   [web]="emscripten nodejs npm chromium python3"
   [deb]="dpkg-dev file"

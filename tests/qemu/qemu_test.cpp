@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/vga/picture.h"
 #include "harness.h"
 #include "machine.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 constexpr int kScreenTimeoutMs = 10000;  // keys through TCG, the kernel and the program
 constexpr int kExitTimeoutMs = 10000;
-constexpr int kColumns = 80;
+constexpr int kTextColumns = 80;
 
 // A key pressed on the machine's keyboard and the key the PC's BIOS gives
 // for it, which the headless console is handed.
@@ -80,7 +81,7 @@ ExpectedScreen ScreenAfter(const std::vector<Press>& presses) {
   ExpectedScreen screen;
   screen.rows = HeadlessDisplayRows();
   for (int y = 1; y <= screen.rows; ++y) {
-    for (int x = 1; x <= kColumns; ++x) {
+    for (int x = 1; x <= kTextColumns; ++x) {
       screen.cells.push_back(ScreenChar(x, y));
       screen.cells.push_back(ScreenAttr(x, y));
     }
@@ -115,7 +116,7 @@ std::string DescribeDifferences(const TextView& view, const ExpectedScreen& expe
 // The characters of a row of text memory.
 std::string RowText(const TextView& view, int row) {
   std::string text;
-  for (int x = 0; x < kColumns && (row - 1) * 160 + 2 * x < static_cast<int>(view.cells.size()); ++x) {
+  for (int x = 0; x < kTextColumns && (row - 1) * 160 + 2 * x < static_cast<int>(view.cells.size()); ++x) {
     text += static_cast<char>(view.cells[(row - 1) * 160 + 2 * x]);
   }
   return text;
@@ -197,6 +198,16 @@ class LinuxConsole : public ::testing::Test {
                   << expected.rows << "), cursor at " << view.cursorColumn << "," << view.cursorRow << " (want "
                   << expected.cursorColumn << "," << expected.cursorRow << ")\n"
                   << DescribeDifferences(view, expected);
+  }
+
+  // Waits until a row of text memory begins with the text.
+  void WaitForRowStart(int row, const std::string& text) {
+    TextView view;
+    for (int tries = 0; tries < kScreenTimeoutMs / 100; ++tries) {
+      if (ReadTextView(*machine, view) && RowText(view, row).rfind(text, 0) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "row " << row << " does not begin with \"" << text << "\": " << RowText(view, row);
   }
 
   // Ends the program with the chord, or with a signal sent to it, and
@@ -291,13 +302,7 @@ TEST_F(LinuxConsole, SwitchingToAnotherTerminalAndBack) {
   StartProgram();
   ExpectScreenAfter(TypeText("before"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
-  TextView view;
-  bool shown = false;
-  for (int tries = 0; tries < 100 && !shown; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    shown = ReadTextView(*machine, view) && RowText(view, 1).rfind("this is tty2", 0) == 0;
-  }
-  EXPECT_TRUE(shown) << "tty2 is not on the screen";
+  WaitForRowStart(1, "this is tty2");
   // Keys typed there are tty2's, not the editor's.
   ASSERT_TRUE(SendChord(*machine, {"q"}));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
@@ -313,14 +318,18 @@ struct WayOut {
   const char* report;
 };
 
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
 class WaysOut : public LinuxConsole, public ::testing::WithParamInterface<WayOut> {};
 
 TEST_P(WaysOut, LeaveTheConsoleAsItWas) {
   const WayOut& way = GetParam();
   StartProgram();
-  // 80x50 first, so that the way out has a font and a size to put back.
-  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
-  ExpectScreenAfter(TypeText("bye"));
+  // 80x50 first, so that the way out has a font and a size to put back;
+  // the way out comes once the typing after it shows.
+  PressAll({{{"alt", "m"}, {Extended(50)}}});
+  PressAll(TypeText("bye"));
+  WaitForRowStart(2, "bye");
   if (way.keys.empty()) {
     SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
     ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
@@ -340,3 +349,87 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A P6 picture as QEMU's screendump writes it: width, height, RGB bytes.
+struct Screendump {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadScreendump(const std::string& path, Screendump& dump) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  int maximum = 0;
+  bool read = std::fscanf(file, "P6 %d %d %d", &dump.width, &dump.height, &maximum) == 3 && maximum == 255 &&
+              std::fgetc(file) != EOF;
+  if (read) {
+    dump.rgb.resize(static_cast<size_t>(dump.width) * dump.height * 3);
+    read = std::fread(dump.rgb.data(), 1, dump.rgb.size(), file) == dump.rgb.size();
+  }
+  std::fclose(file);
+  return read;
+}
+
+// The cells of the dump that do not show what the VGA picture shows: each
+// 8-pixel cell of the framebuffer console against the first 8 of the
+// picture's 9 (the console draws no ninth column). The cursor's cell is
+// left out, since the console blinks it. Names the first dozen in cells.
+int CountDifferentCells(const Screendump& dump, const std::vector<uint32_t>& picture, int cursorX, int cursorY,
+                        std::string& first) {
+  int differing = 0;
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      if (column + 1 == cursorX && row + 1 == cursorY) continue;
+      bool same = true;
+      for (int y = row * 16; y < row * 16 + 16 && same; ++y) {
+        for (int x = 0; x < 8 && same; ++x) {
+          uint32_t want = picture[static_cast<size_t>(y) * kPictureWidth + column * kPictureCellWidth + x] & 0xFFFFFF;
+          const uint8_t* got = &dump.rgb[(static_cast<size_t>(y) * dump.width + column * 8 + x) * 3];
+          same = static_cast<uint32_t>((got[0] << 16) | (got[1] << 8) | got[2]) == want;
+        }
+      }
+      if (same) continue;
+      if (differing++ < 12) first += " " + std::to_string(row + 1) + "," + std::to_string(column + 1);
+    }
+  }
+  return differing;
+}
+
+// The program on a framebuffer console (the bochs DRM driver, no
+// nomodeset): the screen as pixels, against the picture the window draws.
+TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
+  MachineParts parts = FindMachineParts();
+  if (!parts.missing.empty()) GTEST_SKIP() << parts.missing;
+  Machine machine;
+  std::string error;
+  BootOptions options;
+  options.framebuffer = true;
+  bool booted = BootMachine(machine, parts, options, error);
+  if (!booted) StopMachine(machine);
+  ASSERT_TRUE(booted) << error;
+  SendOrder(machine, "run");
+  EXPECT_EQ(AwaitLine(machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine.log;
+
+  ExpectedScreen expected = ScreenAfter({});
+  std::vector<uint32_t> picture(kPictureBytes / 4);
+  PictureState state;
+  std::vector<PictureRect> changed;
+  DrawPicture(expected.cells.data(), expected.rows, expected.cursorColumn, expected.cursorRow, true, false, state,
+              picture.data(), changed);
+  std::string path = machine.directory + "/screen.ppm";
+  Screendump dump;
+  int differing = -1;
+  std::string first;
+  for (int tries = 0; tries < kScreenTimeoutMs / 200 && differing != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!DumpScreen(machine, path) || !ReadScreendump(path, dump) || dump.width < 640 || dump.height < 400) continue;
+    first.clear();
+    differing = CountDifferentCells(dump, picture, expected.cursorColumn, expected.cursorRow, first);
+  }
+  EXPECT_EQ(differing, 0) << "cells differ at" << first << "; the dump is " << dump.width << "x" << dump.height
+                          << ", kept as framebuffer.ppm";
+  if (differing != 0) std::filesystem::copy_file(path, "framebuffer.ppm", std::filesystem::copy_options::overwrite_existing);
+  SendChord(machine, {"ctrl", "x"});
+  EXPECT_EQ(AwaitLine(machine, {"exit", "signal"}, kExitTimeoutMs), "exit 0") << machine.log;
+  StopMachine(machine);
+}
