@@ -390,9 +390,9 @@ const KeyString* DescribedKey(std::span<const uint8_t> bytes, const KeyDecoder& 
 
 // The Linux console's description numbers its F11-F20 as ncurses' Shift+F1
 // to Shift+F8, which they are not on its default key map: there the
-// console's own reading comes first.
+// console's own reading comes first, unless its keymap said what it sends.
 bool ReadBeforeTheDescription(std::span<const uint8_t> sequence, const Sequence& shape, const KeyDecoder& decoder) {
-  return decoder.linuxConsole && shape.form == Form::kCsi && sequence.back() == '~';
+  return decoder.linuxConsole && !decoder.consoleKeyStrings && shape.form == Form::kCsi && sequence.back() == '~';
 }
 
 Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape);

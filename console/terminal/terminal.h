@@ -127,6 +127,7 @@ struct KeyDecoder {
   uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
   bool linuxConsole = false;         // TERM=linux: the console's own function keys
+  bool consoleKeyStrings = false;    // the console's keymap said what its keys send: keyStrings lead
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
   int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front was first seen
   int64_t lastByteMs = -1;           // when its latest byte was first seen

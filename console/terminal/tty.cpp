@@ -26,6 +26,7 @@
 #include "console/key_queue.h"
 #include "console/signals.h"
 #include "console/terminal/terminal.h"
+#include "console/terminal/vt.h"
 
 namespace {
 
@@ -342,6 +343,7 @@ void PrepareRestoreBytes() {
 void PutTerminalBack(int64_t deadlineMs) {
   terminal.held = false;
   if (terminal.drawing) WriteWithin(terminal.restoreBytes, terminal.restoreLength, deadlineMs);
+  GiveVirtualTerminalBack();
   tcflush(STDIN_FILENO, TCIFLUSH);
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
 }
@@ -385,6 +387,7 @@ void TakeTerminalAgain(bool readModesAgain) {
   WaitForForeground();
   if (readModesAgain) ReadSavedModes();
   EnterRawModes();
+  TakeVirtualTerminalAgain();
   terminal.held = true;
   ReadTerminalSize();
   if (!terminal.drawing) return;
@@ -456,7 +459,18 @@ int64_t NextBlinkMs() {
   BackendExit(128 + signalNumber);
 }
 
+void DeliverVtEvent(const VtEvent& event) {
+  if (event.kind == VtEventKind::kBreak) console.breakPending = true;
+  else QueueKeystroke(terminal.keys, event.key);
+}
+
 void DecodeInput() {
+  if (VtKeyCodesArrive()) {
+    size_t taken = DecodeVtKeys(std::span<const uint8_t>(terminal.input, terminal.inputLength), DeliverVtEvent);
+    std::memmove(terminal.input, terminal.input + taken, terminal.inputLength - taken);
+    terminal.inputLength -= static_cast<int>(taken);
+    return;
+  }
   int64_t now = MonotonicMs();
   int consumed = 0;
   terminal.escapeDeadlineMs = -1;
@@ -500,6 +514,7 @@ void HandleSignals(bool pipeReadable) {
     continueSignalled = 0;
     TakeTerminalAgain(false);
   }
+  if (HandleVtSwitchSignals()) ReadTerminalSize();
   if (resizeSignalled) {
     resizeSignalled = 0;
     ReadTerminalSize();
@@ -563,6 +578,7 @@ void BackendStart() {
   terminal.started = true;
   terminal.held = true;
   std::atexit(BackendRestore);
+  TakeVirtualTerminal(terminal.decoder, WakeMainLoop);
   ReadTerminalSize();
 }
 
@@ -575,6 +591,7 @@ void BackendRestore() {
   terminal.exitDeadlineMs = MonotonicMs() + kRestoreWaitMs;
   if (terminal.drawing && terminal.held) PresentScreen();
   if (terminal.held) PutTerminalBack(terminal.exitDeadlineMs);
+  ReportVtRefusals();
 }
 
 bool BackendKeystrokeWaiting() {
@@ -607,7 +624,11 @@ void BackendWaitFrame() {
   }
 }
 
-void BackendModeSelected() { terminal.presenter.redrawAll = true; }
+// On the program's own VT the console itself changes to 50 rows.
+void BackendModeSelected() {
+  SelectVtRows(console.displayRows);
+  ReadTerminalSize();
+}
 void BackendBell() { terminal.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
 

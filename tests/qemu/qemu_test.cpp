@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,16 @@ std::vector<Press> TypeText(const std::string& text) {
   for (char c : text) presses.push_back(Type(c));
   return presses;
 }
+
+// One field of a "state" line ("kbmode=3 ... palette=..."), or "".
+std::string StateField(const std::string& state, const std::string& name) {
+  size_t at = state.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  size_t start = at + name.size() + 2;
+  return state.substr(start, state.find(' ', start) - start);
+}
+
+Press Chord(std::vector<std::string> chord, std::vector<Key> pc) { return {std::move(chord), std::move(pc)}; }
 
 // The screen the editor leaves after the keys, on the headless console: the
 // reference every text memory is held against.
@@ -273,40 +284,55 @@ TEST_F(LinuxConsole, ColourChooserSlidesInAndPutsTheScreenBack) {
   ExpectScreenAfter(TypeText("x"));
 }
 
-// One key of each kind the console's own keyboard handling would take or
-// change: F-keys, Shift+F1 (echoed), Alt+F2 (a character set), Ctrl+Home (a
-// colour), Alt+keypad entry.
-TEST_F(LinuxConsole, KeyOfEachKind) {
+// The keys a terminal's bytes cannot carry, each as the BIOS would give it:
+// F-keys, Shift+F1 (echoed), Alt+F2 and Ctrl+F3 (character sets), the
+// modified cursor keys, Alt+keypad entry, Ctrl+Home and Ctrl+PgUp (colours).
+TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
   StartProgram();
-  ExpectScreenAfter({{{"f1"}, {Extended(59)}}, {{"f10"}, {Extended(68)}}});
-  ExpectScreenAfter({{{"shift", "f1"}, {Extended(84)}}});
-  ExpectScreenAfter({{{"alt", "f2"}, {Extended(105)}}, {{"f1"}, {Extended(59)}}});
-  ExpectScreenAfter({{{"ctrl", "home"}, {Extended(119)}}, {{"ctrl", "pgup"}, {Extended(132)}}});
+  ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
+  ExpectScreenAfter({Chord({"alt", "f2"}, {Extended(105)}), Chord({"shift", "f1"}, {Extended(84)}),
+                     Chord({"ctrl", "f3"}, {Extended(96)}), Chord({"alt", "f10"}, {Extended(113)})});
+  ExpectScreenAfter({Chord({"ctrl", "left"}, {Extended(115)}), Chord({"shift", "tab"}, {Extended(15)}),
+                     Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
+  // Typed by number: Alt held, 2 5 4 on the keypad.
+  ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
+  ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)}), Chord({"ctrl", "pgup"}, {Extended(132)})});
   ExpectScreenAfter(TypeText("c"));
-  ExpectScreenAfter({{{"alt", "kp_1", "kp_7", "kp_6"}, {Plain(176)}}});
+  ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
 }
 
-TEST_F(LinuxConsole, AltMShowsFiftyRowsAndBack) {
+TEST_F(LinuxConsole, AltMLoadsTheEightByEightFontForFiftyRowsAndBack) {
   StartProgram();
-  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_EQ(view.characterHeight, 8);
+  SendOrder(*machine, "state");
+  EXPECT_EQ(StateField(AwaitLine(*machine, {"state"}, kExitTimeoutMs), "rows"), "50");
   ExpectScreenAfter(TypeText("fifty"));
-  ExpectScreenAfter({{{"alt", "m"}, {Extended(50)}}});
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_EQ(view.characterHeight, 16);
 }
 
-TEST_F(LinuxConsole, SwitchingToAnotherTerminalAndBack) {
+// While the second VT is shown it has the screen and the keys, and tty1
+// has its keyboard, palette, font and map as they were; back on tty1 the
+// screen is the program's again.
+TEST_F(LinuxConsole, AnotherVtShownHasTheConsoleAsItWas) {
   StartProgram();
-  ExpectScreenAfter(TypeText("before"));
+  ExpectScreenAfter(TypeText("away"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
   WaitForRowStart(1, "this is tty2");
-  // Keys typed there are tty2's, not the editor's.
+  SendOrder(*machine, "state");
+  std::string away = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  ASSERT_EQ(StateField(away, "active"), "2") << machine->log;
+  for (const char* field : {"kbmode", "palette", "font", "unimap", "keymap"}) {
+    EXPECT_EQ(StateField(away, field), StateField(stateBefore, field)) << field;
+  }
+  // Typed on tty2, not into the editor.
   ASSERT_TRUE(SendChord(*machine, {"q"}));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
-  ExpectScreenAfter(TypeText("after"));
+  ExpectScreenAfter(TypeText("back"));
 }
 
 // Every way out ends with its status and leaves the console as it was:
@@ -325,11 +351,9 @@ class WaysOut : public LinuxConsole, public ::testing::WithParamInterface<WayOut
 TEST_P(WaysOut, LeaveTheConsoleAsItWas) {
   const WayOut& way = GetParam();
   StartProgram();
-  // 80x50 first, so that the way out has a font and a size to put back;
-  // the way out comes once the typing after it shows.
-  PressAll({{{"alt", "m"}, {Extended(50)}}});
-  PressAll(TypeText("bye"));
-  WaitForRowStart(2, "bye");
+  // From 80x50, so that the way out has a font and a size to put back.
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ExpectScreenAfter(TypeText("bye"));
   if (way.keys.empty()) {
     SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
     ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
@@ -342,13 +366,43 @@ TEST_P(WaysOut, LeaveTheConsoleAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     LinuxConsole, WaysOut,
-    ::testing::Values(WayOut{"CtrlX", {{{"ctrl", "x"}, {}}}, 0, "exit 0"},
-                      WayOut{"AltX", {{{"alt", "x"}, {}}}, 0, "exit 0"},
-                      WayOut{"CtrlBreak", {{{"ctrl", "c"}, {Break()}}}, 0, "exit 255"},
-                      WayOut{"Sigterm", {}, 15, "exit 143"}),
+    ::testing::Values(WayOut{"CtrlX", {Chord({"ctrl", "x"}, {})}, 0, "exit 0"},
+                      WayOut{"AltX", {Chord({"alt", "x"}, {})}, 0, "exit 0"},
+                      WayOut{"CtrlC", {Chord({"ctrl", "c"}, {})}, 0, "exit 255"},
+                      WayOut{"CtrlBreak", {Chord({"ctrl", "pause"}, {})}, 0, "exit 255"},
+                      WayOut{"Sigterm", {}, SIGTERM, "exit 143"},
+                      WayOut{"Sighup", {}, SIGHUP, "exit 129"},
+                      // A crash comes through the prebuilt restore path too.
+                      WayOut{"Sigsegv", {}, SIGSEGV, "signal 11"},
+                      WayOut{"Sigabrt", {}, SIGABRT, "signal 6"}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
-}  // namespace
+// Stopped, the console is as it was; continued, it is the program's again.
+TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill " + std::to_string(SIGTSTP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  std::string stopped;
+  for (int tries = 0; tries < 50 && StateField(stopped, "kbmode") != StateField(stateBefore, "kbmode"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    stopped = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  EXPECT_EQ(stopped, stateBefore);
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  // Keys typed before the keyboard is taken again are the shell's, not ours.
+  std::string continued = stopped;
+  for (int tries = 0; tries < 50 && StateField(continued, "kbmode") == StateField(stateBefore, "kbmode"); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    continued = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ExpectScreenAfter(TypeText("again"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
 
 // A P6 picture as QEMU's screendump writes it: width, height, RGB bytes.
 struct Screendump {
@@ -433,3 +487,5 @@ TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
   EXPECT_EQ(AwaitLine(machine, {"exit", "signal"}, kExitTimeoutMs), "exit 0") << machine.log;
   StopMachine(machine);
 }
+
+}  // namespace

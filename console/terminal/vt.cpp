@@ -1,0 +1,418 @@
+// The program's own virtual terminal taken as the PC's: the ioctls of the
+// Linux console. Each part is saved before it is changed and has a flag
+// that says it is ours; giving back undoes exactly those, with nothing but
+// ioctls on data prepared beforehand, so that a signal handler can do it.
+// Whatever the console refuses (the program runs on someone else's
+// terminal, or without the right) stays as it was and is said at the exit.
+#include <linux/input-event-codes.h>
+#include <linux/kd.h>
+#include <linux/keyboard.h>
+#include <linux/vt.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/palette.h"
+#include "console/signals.h"
+#include "console/terminal/vt.h"
+#ifdef VELLUMARK_VGA_FONT
+#include "console/vga/font.h"
+#endif
+
+namespace {
+
+constexpr int kFontSlotBytes = 32 * 4;   // the console's font layout: 32 rows a glyph, up to 32 pixels wide
+constexpr int kMostFontGlyphs = 512;
+constexpr int kMostMapPairs = 16384;
+constexpr int kReleaseSignal = SIGUSR1;  // the kernel asks us to let another VT be shown
+constexpr int kAcquireSignal = SIGUSR2;  // and tells us when ours is shown again
+
+// The parts the console may refuse, each said once at the exit.
+enum Refusal : unsigned {
+  kRefusedKeyboard = 1,
+  kRefusedPalette = 2,
+  kRefusedFont = 4,
+  kRefusedSwitching = 8,
+};
+
+struct VtState {
+  bool own;               // standard input is a virtual terminal
+  bool keyCodes;          // its keyboard is ours, in key codes
+  bool paletteOurs;
+  bool fontOurs;
+  bool mapOurs;
+  bool switchingOurs;     // VT switches are ours to allow (VT_PROCESS)
+  bool shown;             // our VT is shown, and holds our settings
+  int rows;               // 25 or 50: the font loaded for them
+  unsigned refused;
+  long savedKeyboardMode;
+  unsigned char savedPalette[48];
+  vt_mode savedVtMode;
+  console_font_op savedFont;
+  unsigned char savedFontData[kMostFontGlyphs * kFontSlotBytes];
+  unimapdesc savedMap;
+  unipair savedPairs[kMostMapPairs];
+  unipair ourPairs[256];
+  unsigned short ourPairCount;
+  unsigned char vgaPalette[48];
+  VtLayout layout;
+  VtKeyboard keyboard;
+  void (*wake)();
+};
+
+VtState vt;
+volatile sig_atomic_t releaseAsked;
+volatile sig_atomic_t acquireTold;
+std::string functionStrings[256];  // the keymap's function key strings, when key codes are refused
+
+int Ioctl(unsigned long request, void* argument) {
+  int result;
+  do {
+    result = ioctl(STDIN_FILENO, request, argument);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int IoctlValue(unsigned long request, long value) {
+  int result;
+  do {
+    result = ioctl(STDIN_FILENO, request, value);
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+void OnRelease(int) {
+  releaseAsked = 1;
+  if (vt.wake != nullptr) vt.wake();
+}
+
+void OnAcquire(int) {
+  acquireTold = 1;
+  if (vt.wake != nullptr) vt.wake();
+}
+
+// ---- The palette ----
+
+// The console numbers its colours as ANSI does; each gets the VGA's value
+// of the PC colour that the presenter sends as that number.
+void PrepareVgaPalette() {
+  for (int pc = 0; pc < 16; ++pc) {
+    int ansi = AnsiColor(pc);
+    uint32_t rgb = VgaRgb(pc);
+    vt.vgaPalette[ansi * 3] = static_cast<unsigned char>(rgb >> 16);
+    vt.vgaPalette[ansi * 3 + 1] = static_cast<unsigned char>(rgb >> 8);
+    vt.vgaPalette[ansi * 3 + 2] = static_cast<unsigned char>(rgb);
+  }
+}
+
+void TakePalette() {
+  if (Ioctl(GIO_CMAP, vt.savedPalette) != 0 || Ioctl(PIO_CMAP, vt.vgaPalette) != 0) {
+    vt.refused |= kRefusedPalette;
+    return;
+  }
+  vt.paletteOurs = true;
+}
+
+// ---- The font and its Unicode map ----
+
+#ifdef VELLUMARK_VGA_FONT
+unsigned char vgaFontData[256 * 32];
+
+// Each glyph in a slot of 32 rows, as the console takes fonts.
+bool LoadVgaFont(int rows) {
+  int height = rows == 50 ? 8 : 16;
+  std::memset(vgaFontData, 0, sizeof vgaFontData);
+  for (int glyph = 0; glyph < 256; ++glyph) {
+    const uint8_t* source = height == 8 ? kVgaFont8x8[glyph] : kVgaFont8x16[glyph];
+    std::memcpy(vgaFontData + glyph * 32, source, static_cast<size_t>(height));
+  }
+  console_font_op font{};
+  font.op = KD_FONT_OP_SET;
+  font.width = 8;
+  font.height = static_cast<unsigned>(height);
+  font.charcount = 256;
+  font.data = vgaFontData;
+  return Ioctl(KDFONTOP, &font) == 0;
+}
+#else
+bool LoadVgaFont(int) { return false; }
+#endif
+
+// Every glyph by its code page 437 character, so that what the presenter
+// sends lands on the byte's own glyph.
+void PrepareOurMap() {
+  vt.ourPairCount = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t glyph = kCodePage437[byte];
+    if (CodePageByte(glyph) != byte) continue;  // a glyph shown twice goes to its own byte
+    vt.ourPairs[vt.ourPairCount++] = {static_cast<unsigned short>(glyph), static_cast<unsigned short>(byte)};
+  }
+}
+
+bool LoadMap(unipair* pairs, unsigned short count) {
+  unimapinit reset{};
+  if (Ioctl(PIO_UNIMAPCLR, &reset) != 0) return false;
+  unimapdesc map{count, pairs};
+  return Ioctl(PIO_UNIMAP, &map) == 0;
+}
+
+void SaveFont() {
+  vt.savedFont = {};
+  vt.savedFont.op = KD_FONT_OP_GET;
+  vt.savedFont.width = 32;
+  vt.savedFont.height = 32;
+  vt.savedFont.charcount = kMostFontGlyphs;
+  vt.savedFont.data = vt.savedFontData;
+  if (Ioctl(KDFONTOP, &vt.savedFont) != 0) return;
+  vt.savedMap = {kMostMapPairs, vt.savedPairs};
+  if (Ioctl(GIO_UNIMAP, &vt.savedMap) != 0) return;
+  vt.savedFont.op = KD_FONT_OP_SET;
+  vt.fontOurs = true;
+}
+
+void TakeFont(int rows) {
+  if (!vt.fontOurs) return;
+  if (!LoadVgaFont(rows)) {
+    vt.fontOurs = false;
+    vt.refused |= kRefusedFont;
+    return;
+  }
+  vt.mapOurs = LoadMap(vt.ourPairs, vt.ourPairCount);
+  if (!vt.mapOurs) vt.refused |= kRefusedFont;
+}
+
+// ---- The keyboard ----
+
+// The layout's characters come as Unicode only while the keyboard types
+// Unicode, so they are read in that mode whatever the user had.
+bool ReadLayout() {
+  bool switched = vt.savedKeyboardMode != K_UNICODE && IoctlValue(KDSKBMODE, K_UNICODE) == 0;
+  bool complete = true;
+  for (int table = 0; table < kVtLayoutTables; ++table) {
+    for (int code = 0; code < kVtKeyCodes; ++code) {
+      kbentry entry{static_cast<unsigned char>(table), static_cast<unsigned char>(code), 0};
+      if (Ioctl(KDGKBENT, &entry) != 0) complete = false;
+      vt.layout.entries[table][code] = entry.kb_value;
+    }
+  }
+  uint16_t rightAlt = vt.layout.entries[0][KEY_RIGHTALT];
+  vt.layout.rightAltIsAlt = KTYP(rightAlt) == KT_SHIFT && KVAL(rightAlt) == KG_ALT;
+  if (switched) IoctlValue(KDSKBMODE, vt.savedKeyboardMode);
+  return complete;
+}
+
+void ReadLocks() {
+  char flags = 0;
+  if (Ioctl(KDGKBLED, &flags) != 0) return;
+  vt.keyboard.capsLock = (flags & K_CAPSLOCK) != 0;
+  vt.keyboard.numLock = (flags & K_NUMLOCK) != 0;
+}
+
+// Characters typed before the switch cannot be told from key codes: they
+// are dropped.
+bool EnterKeyCodes() {
+  if (IoctlValue(KDSKBMODE, K_MEDIUMRAW) != 0) return false;
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  return true;
+}
+
+void TakeKeyboard() {
+  if (vt.keyCodes) return;
+  if (!EnterKeyCodes()) {
+    vt.refused |= kRefusedKeyboard;
+    return;
+  }
+  vt.keyCodes = true;
+  ReadLocks();
+}
+
+const char* FunctionString(int function) {
+  return functionStrings[function & 255].empty() ? nullptr : functionStrings[function & 255].c_str();
+}
+
+// The F-keys' strings as this console's keymap has them, for the byte
+// decoder: Shift+F1 is Shift+F1 under any map that gives it a string.
+void ReadFunctionKeyStrings(KeyDecoder& decoder) {
+  struct ModifierTable {
+    int table;
+    uint8_t modifiers;
+  };
+  constexpr ModifierTable kTables[] = {{0, 0}, {1 << KG_SHIFT, kModShift}, {1 << KG_CTRL, kModCtrl},
+                                       {1 << KG_ALT, kModAlt}};
+  constexpr int kFunctionKeyCodes[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};  // F1-F10, F11, F12
+  ConsoleKeyEntry entries[12 * 4];
+  int count = 0;
+  for (const ModifierTable& table : kTables) {
+    for (int f = 0; f < 12; ++f) {
+      kbentry entry{static_cast<unsigned char>(table.table), static_cast<unsigned char>(kFunctionKeyCodes[f]), 0};
+      if (Ioctl(KDGKBENT, &entry) != 0 || KTYP(entry.kb_value) != KT_FN) continue;
+      int function = KVAL(entry.kb_value);
+      if (functionStrings[function].empty()) {
+        kbsentry text{};
+        text.kb_func = static_cast<unsigned char>(function);
+        if (Ioctl(KDGKBSENT, &text) != 0) continue;
+        text.kb_string[sizeof text.kb_string - 1] = 0;
+        functionStrings[function] = reinterpret_cast<const char*>(text.kb_string);
+      }
+      entries[count++] = {{static_cast<PcKey>(static_cast<int>(PcKey::kF1) + f), table.modifiers}, entry.kb_value};
+    }
+  }
+  AddConsoleKeyStrings(decoder, std::span<const ConsoleKeyEntry>(entries, static_cast<size_t>(count)), FunctionString);
+}
+
+// ---- VT switching ----
+
+void TakeSwitching() {
+  if (Ioctl(VT_GETMODE, &vt.savedVtMode) != 0) {
+    vt.refused |= kRefusedSwitching;
+    return;
+  }
+  CatchSignal(kReleaseSignal, OnRelease);
+  CatchSignal(kAcquireSignal, OnAcquire);
+  vt_mode ours{};
+  ours.mode = VT_PROCESS;
+  ours.relsig = kReleaseSignal;
+  ours.acqsig = kAcquireSignal;
+  if (Ioctl(VT_SETMODE, &ours) != 0) {
+    vt.refused |= kRefusedSwitching;
+    return;
+  }
+  vt.switchingOurs = true;
+}
+
+// While another VT is shown it has the palette and (on a VGA, where one
+// font serves every VT) the font as they were; ours keeps its VT mode so
+// that the kernel tells us when it is shown again.
+void GiveScreenAndKeyboardBack() {
+  if (vt.keyCodes) IoctlValue(KDSKBMODE, vt.savedKeyboardMode);
+  if (!vt.shown) return;
+  vt.shown = false;
+  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.savedPalette);
+  if (vt.mapOurs) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
+  if (vt.fontOurs) Ioctl(KDFONTOP, &vt.savedFont);
+}
+
+void TakeScreenAndKeyboardAgain() {
+  if (vt.keyCodes) EnterKeyCodes();
+  if (vt.shown) return;
+  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.vgaPalette);
+  if (vt.fontOurs) {
+    LoadVgaFont(vt.rows);
+    if (vt.mapOurs) LoadMap(vt.ourPairs, vt.ourPairCount);
+  }
+  // Keys held when we were left were let go elsewhere.
+  VtKeyboard locks = vt.keyboard;
+  vt.keyboard = {};
+  vt.keyboard.capsLock = locks.capsLock;
+  vt.keyboard.numLock = locks.numLock;
+  vt.shown = true;
+}
+
+}  // namespace
+
+bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
+  vt = VtState{};
+  vt.wake = wake;
+  vt.rows = 25;
+  char type = 0;
+  if (Ioctl(KDGKBTYPE, &type) != 0) return false;
+  vt.own = true;
+  vt.shown = true;
+  if (Ioctl(KDGKBMODE, &vt.savedKeyboardMode) != 0) vt.savedKeyboardMode = K_UNICODE;
+  PrepareVgaPalette();
+  PrepareOurMap();
+  TakeSwitching();
+  TakePalette();
+#ifdef VELLUMARK_VGA_FONT
+  SaveFont();
+  if (!vt.fontOurs) vt.refused |= kRefusedFont;
+  TakeFont(vt.rows);
+#endif
+  if (ReadLayout()) TakeKeyboard();
+  else vt.refused |= kRefusedKeyboard;
+  if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);
+  return true;
+}
+
+void GiveVirtualTerminalBack() {
+  if (!vt.own) return;
+  GiveScreenAndKeyboardBack();
+  if (vt.switchingOurs) Ioctl(VT_SETMODE, &vt.savedVtMode);
+}
+
+void TakeVirtualTerminalAgain() {
+  if (!vt.own) return;
+  if (vt.switchingOurs) {
+    vt_mode ours{};
+    ours.mode = VT_PROCESS;
+    ours.relsig = kReleaseSignal;
+    ours.acqsig = kAcquireSignal;
+    Ioctl(VT_SETMODE, &ours);
+  }
+  TakeScreenAndKeyboardAgain();
+}
+
+bool VtKeyCodesArrive() { return vt.keyCodes && vt.shown; }
+
+size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event)) {
+  size_t taken = 0;
+  while (taken < bytes.size()) {
+    int code = 0;
+    bool pressed = false;
+    size_t length = NextVtKeyCode(bytes.subspan(taken), code, pressed);
+    if (length == 0) break;
+    taken += length;
+    VtEvent event = TranslateVtKeyCode(code, pressed, vt.layout, vt.keyboard);
+    if (event.kind == VtEventKind::kSwitch) {
+      IoctlValue(VT_ACTIVATE, event.terminal);
+    } else if (event.kind != VtEventKind::kNone) {
+      deliver(event);
+    }
+  }
+  return taken;
+}
+
+void SelectVtRows(int rows) {
+  if (!vt.own || rows == vt.rows) return;
+  vt.rows = rows;
+  if (vt.fontOurs && vt.shown && !LoadVgaFont(rows)) vt.refused |= kRefusedFont;
+}
+
+bool HandleVtSwitchSignals() {
+  bool again = false;
+  if (releaseAsked) {
+    releaseAsked = 0;
+    GiveScreenAndKeyboardBack();
+    // Asked by nobody (a stray signal): ours again at once.
+    if (IoctlValue(VT_RELDISP, 1) != 0) {
+      TakeScreenAndKeyboardAgain();
+      again = true;
+    }
+  }
+  if (acquireTold) {
+    acquireTold = 0;
+    IoctlValue(VT_RELDISP, VT_ACKACQ);
+    if (!vt.shown) TakeScreenAndKeyboardAgain();
+    again = true;
+  }
+  return again;
+}
+
+void ReportVtRefusals() {
+  if (!vt.own || vt.refused == 0) return;
+  std::string parts;
+  auto add = [&parts](const char* part) {
+    if (!parts.empty()) parts += ", ";
+    parts += part;
+  };
+  if (vt.refused & kRefusedKeyboard) add("the keyboard's key codes");
+  if (vt.refused & kRefusedPalette) add("the palette");
+  if (vt.refused & kRefusedFont) add("the VGA font");
+  if (vt.refused & kRefusedSwitching) add("VT switching");
+  std::fprintf(stderr, "vellumark: the console kept %s as they were\n", parts.c_str());
+}

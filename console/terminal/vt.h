@@ -1,0 +1,113 @@
+// The program's own virtual terminal on the Linux console, taken as the PC's
+// screen and keyboard for the time the program runs: the VGA's palette and
+// fonts, 80x50 with the 8x8 font, and the keyboard's own key codes decoded
+// through the PC key table, as the window decodes its key events. Every part
+// of the console that is changed is given back on every way out, and while
+// another virtual terminal is shown. Private to console/terminal/.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "console/keymap.h"
+#include "console/terminal/terminal.h"
+
+// ---- Key codes as PC keystrokes (pure) ----
+
+constexpr int kVtKeyCodes = 128;  // the key codes a PC keyboard sends
+// The console keymap's tables that type characters: plain, Shift, AltGr
+// and Shift+AltGr, by the keymap's own numbering of its modifier bits.
+constexpr int kVtLayoutTables = 4;
+
+// The user's layout as the console's keymap holds it, one entry a key code
+// and table, read before the keyboard is switched to key codes (the keymap
+// answers with its Unicode characters only while the keyboard types them).
+struct VtLayout {
+  uint16_t entries[kVtLayoutTables][kVtKeyCodes];
+  bool rightAltIsAlt;  // the layout has no AltGr: the right Alt is an Alt
+};
+
+// Alt held down and a decimal number typed on the keypad: the PC's way to
+// type any code page 437 byte, given when Alt is released.
+struct AltNumberEntry {
+  bool typing;  // a digit came since Alt went down
+  int value;    // the number so far, modulo 256 as the BIOS keeps it
+};
+
+// What the keyboard holds down and has locked.
+struct VtKeyboard {
+  bool leftShift, rightShift, leftCtrl, rightCtrl, leftAlt, rightAlt;
+  bool capsLock, numLock;
+  AltNumberEntry altNumber;
+};
+
+enum class VtEventKind : uint8_t {
+  kNone,
+  kKeystroke,  // `key`
+  kBreak,      // Ctrl+Break (Ctrl+Pause, Ctrl+C)
+  kSwitch,     // Ctrl+Alt+F1..F12: show virtual terminal `terminal`
+};
+
+struct VtEvent {
+  VtEventKind kind;
+  Keystroke key;
+  int terminal;
+};
+
+// The character a keymap entry types (a Unicode character), or 0 for an
+// entry that types none (function keys, modifiers, dead keys, holes).
+char32_t CharacterOfKeymapEntry(uint16_t entry);
+
+// The key code at the front of medium-raw input: one byte, or three for a
+// code above 127. Returns the bytes it takes, 0 while it is incomplete.
+size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed);
+
+// What a press or release of key code `code` gives.
+VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard);
+
+// One way to feed a digit into a typed-by-number entry, and one to end it
+// when Alt is released: {0, 0xFF} (no keystroke) for no number or 0.
+void AddAltNumberDigit(AltNumberEntry& entry, int digit);
+Keystroke FinishAltNumber(AltNumberEntry& entry);
+
+// ---- The console keymap's function key strings (pure) ----
+
+// A key as the keymap holds it with one modifier table: the entry read for
+// it (KDGKBENT).
+struct ConsoleKeyEntry {
+  TerminalKey key;
+  uint16_t entry;
+};
+
+// Puts the strings the console's keymap sends for these keys ahead of every
+// other reading of the decoder; `functionString(n)` is the string of keymap
+// function n (KDGKBSENT), or nullptr. Where two keys send one string, the
+// one with fewer modifiers is read (F11 rather than Shift+F1 under the
+// kernel's map).
+void AddConsoleKeyStrings(KeyDecoder& decoder, std::span<const ConsoleKeyEntry> entries,
+                          const char* (*functionString)(int function));
+
+// ---- The virtual terminal itself (the terminal backend only) ----
+
+// True when standard input is a virtual terminal of the Linux console. Then
+// takes it: palette, font and Unicode map, VT switching, and the keyboard
+// in key codes where the console allows it; what it refuses is noted and
+// left as it was. `wake` wakes the main loop from a signal handler.
+bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)());
+// Everything put back as it was found. Safe inside a signal handler; taken
+// again with TakeVirtualTerminalAgain.
+void GiveVirtualTerminalBack();
+void TakeVirtualTerminalAgain();
+// Key codes arrive instead of characters.
+bool VtKeyCodesArrive();
+// Decodes what key codes the input holds; returns the bytes taken.
+size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event));
+// Loads the font for 25 or 50 rows; the console resizes itself.
+void SelectVtRows(int rows);
+// A virtual terminal switch asked for by the kernel, acted on in the main
+// loop; true when ours is shown again and must be drawn whole.
+bool HandleVtSwitchSignals();
+// What the console refused, said once on standard error at the exit.
+void ReportVtRefusals();

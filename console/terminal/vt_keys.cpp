@@ -1,0 +1,275 @@
+// The console keyboard's key codes as PC keystrokes, through the one table
+// of the PC keyboard, and the console keymap's function key strings for
+// when key codes cannot be had. Pure: tests feed it codes and entries.
+//
+// A key code names a place on the keyboard, as the PC's scan codes do, so
+// the grey keys, the keypad and the function keys map by place; a key that
+// types a character types what the user's layout puts on it, and its Ctrl
+// and Alt forms are those of the US key that types the same letter.
+#include <linux/input-event-codes.h>
+#include <linux/keyboard.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "console/glyphs.h"
+#include "console/terminal/vt.h"
+
+namespace {
+
+// The keys by their place, for the codes that are not letters or digits.
+constexpr PcKey KeyAtPlace(int code) {
+  switch (code) {
+    case KEY_ESC: return PcKey::kEsc;
+    case KEY_BACKSPACE: return PcKey::kBackspace;
+    case KEY_TAB: return PcKey::kTab;
+    case KEY_ENTER: return PcKey::kEnter;
+    case KEY_SPACE: return PcKey::kSpace;
+    case KEY_UP: return PcKey::kUp;
+    case KEY_DOWN: return PcKey::kDown;
+    case KEY_LEFT: return PcKey::kLeft;
+    case KEY_RIGHT: return PcKey::kRight;
+    case KEY_HOME: return PcKey::kHome;
+    case KEY_END: return PcKey::kEnd;
+    case KEY_PAGEUP: return PcKey::kPgUp;
+    case KEY_PAGEDOWN: return PcKey::kPgDn;
+    case KEY_INSERT: return PcKey::kIns;
+    case KEY_DELETE: return PcKey::kDel;
+    case KEY_F11: return PcKey::kF11;
+    case KEY_F12: return PcKey::kF12;
+    case KEY_MINUS: return PcKey::kMinus;
+    case KEY_EQUAL: return PcKey::kEquals;
+    case KEY_LEFTBRACE: return PcKey::kLeftBracket;
+    case KEY_RIGHTBRACE: return PcKey::kRightBracket;
+    case KEY_SEMICOLON: return PcKey::kSemicolon;
+    case KEY_APOSTROPHE: return PcKey::kQuote;
+    case KEY_GRAVE: return PcKey::kBackquote;
+    case KEY_BACKSLASH: return PcKey::kBackslash;
+    case KEY_COMMA: return PcKey::kComma;
+    case KEY_DOT: return PcKey::kPeriod;
+    case KEY_SLASH: return PcKey::kSlash;
+    case KEY_KPSLASH: return PcKey::kPadSlash;
+    case KEY_KPASTERISK: return PcKey::kPadStar;
+    case KEY_KPMINUS: return PcKey::kPadMinus;
+    case KEY_KPPLUS: return PcKey::kPadPlus;
+    case KEY_KPENTER: return PcKey::kPadEnter;
+    default: return PcKey::kNone;
+  }
+}
+
+// The rows of letters in key code order, as on a US keyboard.
+constexpr PcKey kLetterRows[] = {
+    PcKey::kQ, PcKey::kW, PcKey::kE, PcKey::kR, PcKey::kT, PcKey::kY, PcKey::kU, PcKey::kI, PcKey::kO, PcKey::kP,
+};
+constexpr PcKey kMiddleRow[] = {
+    PcKey::kA, PcKey::kS, PcKey::kD, PcKey::kF, PcKey::kG, PcKey::kH, PcKey::kJ, PcKey::kK, PcKey::kL,
+};
+constexpr PcKey kBottomRow[] = {PcKey::kZ, PcKey::kX, PcKey::kC, PcKey::kV, PcKey::kB, PcKey::kN, PcKey::kM};
+
+PcKey PcKeyAtPlace(int code) {
+  if (code >= KEY_1 && code <= KEY_0) return static_cast<PcKey>(static_cast<int>(PcKey::k1) + code - KEY_1);
+  if (code >= KEY_Q && code <= KEY_P) return kLetterRows[code - KEY_Q];
+  if (code >= KEY_A && code <= KEY_L) return kMiddleRow[code - KEY_A];
+  if (code >= KEY_Z && code <= KEY_M) return kBottomRow[code - KEY_Z];
+  if (code >= KEY_F1 && code <= KEY_F10) return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + code - KEY_F1);
+  return KeyAtPlace(code);
+}
+
+// The keypad's digit keys: digits with Num Lock on, else the grey keys;
+// keypad 5 is a key of its own that only Ctrl gives a code for.
+struct KeypadKey {
+  int code;
+  char digit;
+  PcKey grey;
+};
+
+constexpr KeypadKey kKeypadKeys[] = {
+    {KEY_KP0, '0', PcKey::kIns},   {KEY_KP1, '1', PcKey::kEnd},  {KEY_KP2, '2', PcKey::kDown},
+    {KEY_KP3, '3', PcKey::kPgDn},  {KEY_KP4, '4', PcKey::kLeft}, {KEY_KP5, '5', PcKey::kPad5},
+    {KEY_KP6, '6', PcKey::kRight}, {KEY_KP7, '7', PcKey::kHome}, {KEY_KP8, '8', PcKey::kUp},
+    {KEY_KP9, '9', PcKey::kPgUp},  {KEY_KPDOT, '.', PcKey::kDel},
+};
+
+const KeypadKey* KeypadKeyOf(int code) {
+  for (const KeypadKey& entry : kKeypadKeys) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
+
+// Keys that type what the layout puts on them when no Ctrl or Alt is held:
+// letters, digits, punctuation, space, and the 102nd key and others the US
+// keyboard has not.
+bool TypesCharacter(int code) {
+  if (KeypadKeyOf(code) != nullptr) return false;
+  PcKey place = PcKeyAtPlace(code);
+  if (place == PcKey::kNone) return code == KEY_102ND || code == KEY_RO || code == KEY_YEN;
+  return place == PcKey::kSpace || (place >= PcKey::kA && place <= PcKey::kSlash);
+}
+
+uint8_t ModifiersOf(const VtKeyboard& keyboard, const VtLayout& layout) {
+  uint8_t modifiers = 0;
+  if (keyboard.leftShift || keyboard.rightShift) modifiers |= kModShift;
+  if (keyboard.leftCtrl || keyboard.rightCtrl) modifiers |= kModCtrl;
+  if (keyboard.leftAlt || (keyboard.rightAlt && layout.rightAltIsAlt)) modifiers |= kModAlt;
+  return modifiers;
+}
+
+bool AltGrHeld(const VtKeyboard& keyboard, const VtLayout& layout) {
+  return keyboard.rightAlt && !layout.rightAltIsAlt;
+}
+
+// The modifier keys change the keyboard's state and give nothing, except
+// that Alt's release ends a number typed on the keypad.
+bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event) {
+  switch (code) {
+    case KEY_LEFTSHIFT: keyboard.leftShift = pressed; return true;
+    case KEY_RIGHTSHIFT: keyboard.rightShift = pressed; return true;
+    case KEY_LEFTCTRL: keyboard.leftCtrl = pressed; return true;
+    case KEY_RIGHTCTRL: keyboard.rightCtrl = pressed; return true;
+    case KEY_LEFTALT:
+    case KEY_RIGHTALT: {
+      (code == KEY_LEFTALT ? keyboard.leftAlt : keyboard.rightAlt) = pressed;
+      if (pressed) {
+        keyboard.altNumber = {};
+      } else {
+        Keystroke typed = FinishAltNumber(keyboard.altNumber);
+        if (IsKeystroke(typed)) event = {VtEventKind::kKeystroke, typed, 0};
+      }
+      return true;
+    }
+    case KEY_CAPSLOCK: keyboard.capsLock ^= pressed; return true;
+    case KEY_NUMLOCK: keyboard.numLock ^= pressed; return true;
+    case KEY_SCROLLLOCK:
+    case KEY_LEFTMETA:
+    case KEY_RIGHTMETA:
+    case KEY_COMPOSE: return true;
+    default: return false;
+  }
+}
+
+VtEvent KeystrokeEvent(Keystroke key) {
+  if (!IsKeystroke(key)) return {};
+  return {VtEventKind::kKeystroke, key, 0};
+}
+
+// What the layout types on this key with Shift, AltGr and Caps Lock as
+// they are; Caps Lock shifts only the keys the keymap calls letters.
+VtEvent TypedByLayout(int code, const VtLayout& layout, const VtKeyboard& keyboard, uint8_t modifiers) {
+  bool shift = (modifiers & kModShift) != 0;
+  bool altGr = AltGrHeld(keyboard, layout);
+  uint16_t entry = layout.entries[(shift ? 1 : 0) | (altGr ? 2 : 0)][code];
+  if (keyboard.capsLock && KTYP(entry) == KT_LETTER) {
+    entry = layout.entries[(shift ? 0 : 1) | (altGr ? 2 : 0)][code];
+  }
+  int byte = CodePageByte(CharacterOfKeymapEntry(entry));
+  // A character whose byte is a control code is ignored: it must not act
+  // as the Ctrl key of that code.
+  if (byte < 0x20) return {};
+  return KeystrokeEvent({static_cast<uint8_t>(byte), 0});
+}
+
+// The US key that types the same letter as this key does under the user's
+// layout (Ctrl+Z is the key that says Z), else the key at this place.
+PcKey KeyByLayout(int code, const VtLayout& layout) {
+  PcKey place = PcKeyAtPlace(code);
+  char32_t character = CharacterOfKeymapEntry(layout.entries[0][code]);
+  if (character > 0x20 && character < 0x7F) {
+    PcKey byLayout = PcKeyOfCharacter(character);
+    if (byLayout > PcKey::kF12) return byLayout;
+  }
+  return place;
+}
+
+bool IsBreak(int code, uint8_t modifiers, const VtLayout& layout) {
+  if (!(modifiers & kModCtrl)) return false;
+  if (code == KEY_PAUSE) return true;
+  return !(modifiers & kModAlt) && KeyByLayout(code, layout) == PcKey::kC;
+}
+
+}  // namespace
+
+char32_t CharacterOfKeymapEntry(uint16_t entry) {
+  int type = KTYP(entry);
+  // The keymap gives its Unicode characters with the top four bits flipped,
+  // which puts them beyond every entry type.
+  if (type >= 0x10) return static_cast<char32_t>(entry ^ 0xF000);
+  if (type == KT_LATIN || type == KT_LETTER) return static_cast<char32_t>(KVAL(entry));
+  return 0;
+}
+
+size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed) {
+  if (bytes.empty()) return 0;
+  pressed = (bytes[0] & 0x80) == 0;
+  // A code above 127 comes as a zero code and then its two halves, 7 bits each.
+  if ((bytes[0] & 0x7F) != 0) {
+    code = bytes[0] & 0x7F;
+    return 1;
+  }
+  if (bytes.size() < 3) return 0;
+  code = (bytes[1] & 0x7F) << 7 | (bytes[2] & 0x7F);
+  return 3;
+}
+
+void AddAltNumberDigit(AltNumberEntry& entry, int digit) {
+  entry.typing = true;
+  entry.value = (entry.value * 10 + digit) % 256;
+}
+
+// 0 gives nothing, as on the PC: a lone 0 would read as the first half of
+// an extended key.
+Keystroke FinishAltNumber(AltNumberEntry& entry) {
+  AltNumberEntry finished = entry;
+  entry = {};
+  if (!finished.typing || finished.value == 0) return kNoKeystroke;
+  return {static_cast<uint8_t>(finished.value), 0};
+}
+
+VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard) {
+  VtEvent event{};
+  if (TrackModifier(code, pressed, keyboard, event)) return event;
+  if (!pressed || code < 0 || code >= kVtKeyCodes) return event;
+  uint8_t modifiers = ModifiersOf(keyboard, layout);
+  const KeypadKey* keypad = KeypadKeyOf(code);
+  if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
+    AddAltNumberDigit(keyboard.altNumber, keypad->digit - '0');
+    return event;
+  }
+  keyboard.altNumber = {};  // any other key ends the number, as the BIOS does
+  // The console's own way between virtual terminals, kept as it is.
+  if ((modifiers & kModCtrl) && (modifiers & kModAlt)) {
+    if (code >= KEY_F1 && code <= KEY_F10) return {VtEventKind::kSwitch, {}, code - KEY_F1 + 1};
+    if (code == KEY_F11 || code == KEY_F12) return {VtEventKind::kSwitch, {}, code == KEY_F11 ? 11 : 12};
+  }
+  if (IsBreak(code, modifiers, layout)) return {VtEventKind::kBreak, {0, 0}, 0};
+  if (keypad != nullptr) {
+    // Shift, Ctrl and Alt take the keypad's digits to the grey keys, as on a PC.
+    if (keyboard.numLock && modifiers == 0) return KeystrokeEvent({static_cast<uint8_t>(keypad->digit), 0});
+    return KeystrokeEvent(PcKeystroke(keypad->grey, modifiers));
+  }
+  if (!(modifiers & (kModCtrl | kModAlt)) && TypesCharacter(code)) {
+    return TypedByLayout(code, layout, keyboard, modifiers);
+  }
+  return KeystrokeEvent(PcKeystroke(KeyByLayout(code, layout), modifiers));
+}
+
+void AddConsoleKeyStrings(KeyDecoder& decoder, std::span<const ConsoleKeyEntry> entries,
+                          const char* (*functionString)(int function)) {
+  std::vector<ConsoleKeyEntry> ordered(entries.begin(), entries.end());
+  std::stable_sort(ordered.begin(), ordered.end(), [](const ConsoleKeyEntry& a, const ConsoleKeyEntry& b) {
+    return std::popcount(a.key.modifiers) < std::popcount(b.key.modifiers);
+  });
+  std::vector<KeyString> strings;
+  for (const ConsoleKeyEntry& entry : ordered) {
+    if (KTYP(entry.entry) != KT_FN) continue;
+    const char* bytes = functionString(KVAL(entry.entry));
+    // Only escape sequences, as from a terminal's description.
+    if (bytes == nullptr || bytes[0] != '\x1b' || bytes[1] == 0 || std::strlen(bytes) > kMaxSequenceBytes) continue;
+    bool taken = std::any_of(strings.begin(), strings.end(), [bytes](const KeyString& s) { return s.bytes == bytes; });
+    if (!taken) strings.push_back({bytes, entry.key});
+  }
+  decoder.keyStrings.insert(decoder.keyStrings.begin(), strings.begin(), strings.end());
+  decoder.consoleKeyStrings = !strings.empty();
+}

@@ -1,0 +1,291 @@
+// The Linux console's keyboard, without a console: key codes as they come
+// in medium-raw mode, decoded against keymaps laid out here as the console
+// would answer for them, and the function key strings of the kernel's own
+// keymap and of Debian's console-setup keymap fed to the byte decoder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal/vt.h"
+#include "terminal_description.h"
+
+// After the test framework: the kernel's keyboard header brings macros
+// (P_ALL ...) that the C library's wait.h declares as names.
+#include <linux/input-event-codes.h>
+#include <linux/keyboard.h>
+
+namespace {
+
+constexpr uint16_t Latin(char c) { return static_cast<uint16_t>(K(KT_LATIN, static_cast<uint8_t>(c))); }
+constexpr uint16_t Letter(char c) { return static_cast<uint16_t>(K(KT_LETTER, static_cast<uint8_t>(c))); }
+// The console gives its Unicode characters with the top four bits flipped.
+constexpr uint16_t Unicode(char32_t c) { return static_cast<uint16_t>(c ^ 0xF000); }
+
+struct KeyCharacters {
+  int code;
+  char plain, shifted;
+};
+
+// The US keyboard as the kernel's own keymap has it: letters are letters
+// (Caps Lock shifts them), the rest plain characters; AltGr types what the
+// plain key does; the right Alt is AltGr.
+VtLayout UsLayout() {
+  VtLayout layout{};
+  const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  const int firsts[] = {KEY_Q, KEY_A, KEY_Z};
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; rows[row][i] != 0; ++i) {
+      char c = rows[row][i];
+      layout.entries[0][firsts[row] + i] = layout.entries[2][firsts[row] + i] = Letter(c);
+      layout.entries[1][firsts[row] + i] = layout.entries[3][firsts[row] + i] = Letter(static_cast<char>(c - 32));
+    }
+  }
+  const KeyCharacters others[] = {
+      {KEY_1, '1', '!'},   {KEY_2, '2', '@'},         {KEY_3, '3', '#'},          {KEY_4, '4', '$'},
+      {KEY_5, '5', '%'},   {KEY_6, '6', '^'},         {KEY_7, '7', '&'},          {KEY_8, '8', '*'},
+      {KEY_9, '9', '('},   {KEY_0, '0', ')'},         {KEY_MINUS, '-', '_'},      {KEY_EQUAL, '=', '+'},
+      {KEY_SPACE, ' ', ' '}, {KEY_LEFTBRACE, '[', '{'}, {KEY_RIGHTBRACE, ']', '}'}, {KEY_SEMICOLON, ';', ':'},
+      {KEY_APOSTROPHE, '\'', '"'}, {KEY_GRAVE, '`', '~'}, {KEY_BACKSLASH, '\\', '|'}, {KEY_COMMA, ',', '<'},
+      {KEY_DOT, '.', '>'}, {KEY_SLASH, '/', '?'},       {KEY_102ND, '<', '>'},
+  };
+  for (const KeyCharacters& key : others) {
+    layout.entries[0][key.code] = layout.entries[2][key.code] = Latin(key.plain);
+    layout.entries[1][key.code] = layout.entries[3][key.code] = Latin(key.shifted);
+  }
+  layout.entries[0][KEY_RIGHTALT] = static_cast<uint16_t>(K(KT_SHIFT, KG_ALTGR));
+  return layout;
+}
+
+// A German keyboard: Z and Y change places, AltGr+Q is @, the quote key
+// types ä (a Unicode entry), the 102nd key < and >, and the key right of
+// the digits is a dead key.
+VtLayout GermanLayout() {
+  VtLayout layout = UsLayout();
+  for (int table = 0; table < kVtLayoutTables; ++table) std::swap(layout.entries[table][KEY_Y], layout.entries[table][KEY_Z]);
+  layout.entries[2][KEY_Q] = Latin('@');
+  layout.entries[0][KEY_APOSTROPHE] = Unicode(U'ä');
+  layout.entries[1][KEY_APOSTROPHE] = Unicode(U'Ä');
+  layout.entries[0][KEY_EQUAL] = static_cast<uint16_t>(K(KT_DEAD, 1));
+  layout.entries[0][KEY_SEMICOLON] = Unicode(U'ł');  // no code page 437 glyph
+  return layout;
+}
+
+// Steps: a key code pressed, or released where negative. What came out, in
+// order: a byte as its number, an extended key as 0:scan code, a break, a
+// switch to virtual terminal n as vt n.
+std::string Translate(const VtLayout& layout, VtKeyboard keyboard, const std::vector<int>& steps) {
+  std::string out;
+  for (int step : steps) {
+    VtEvent event = TranslateVtKeyCode(step < 0 ? -step : step, step > 0, layout, keyboard);
+    std::string word;
+    switch (event.kind) {
+      case VtEventKind::kNone: continue;
+      case VtEventKind::kBreak: word = "break"; break;
+      case VtEventKind::kSwitch: word = "vt" + std::to_string(event.terminal); break;
+      case VtEventKind::kKeystroke:
+        word = event.key.character != 0 ? std::to_string(event.key.character)
+                                        : "0:" + std::to_string(event.key.scanCode);
+        break;
+    }
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<int> steps;
+  const char* expected;
+};
+
+class VtKeysTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(VtKeysTest, GiveThePcKeystroke) {
+  VtKeyboard keyboard{};
+  keyboard.numLock = true;
+  EXPECT_EQ(Translate(UsLayout(), keyboard, GetParam().steps), GetParam().expected);
+}
+
+// The keys every terminal confuses, and those the console keeps for itself.
+INSTANTIATE_TEST_SUITE_P(
+    Us, VtKeysTest,
+    ::testing::Values(
+        KeyCase{"Letter", {KEY_A, -KEY_A}, "97"},
+        KeyCase{"ShiftLetter", {KEY_LEFTSHIFT, KEY_A, -KEY_A, -KEY_LEFTSHIFT, KEY_A}, "65 97"},
+        KeyCase{"CapsLockShiftsLettersOnly", {KEY_CAPSLOCK, -KEY_CAPSLOCK, KEY_A, KEY_1, KEY_RIGHTSHIFT, KEY_A}, "65 49 97"},
+        KeyCase{"HeldKeyRepeats", {KEY_B, KEY_B, KEY_B, -KEY_B}, "98 98 98"},
+        KeyCase{"CtrlLetterAndBreak", {KEY_LEFTCTRL, KEY_X, KEY_C}, "24 break"},
+        KeyCase{"CtrlPauseIsBreak", {KEY_RIGHTCTRL, KEY_PAUSE}, "break"},
+        KeyCase{"AltLetters", {KEY_LEFTALT, KEY_M, KEY_X, -KEY_LEFTALT, KEY_X}, "0:50 0:45 120"},
+        KeyCase{"AltFunctionKeysChooseSets", {KEY_LEFTALT, KEY_F1, KEY_F10, KEY_F11}, "0:104 0:113 0:139"},
+        KeyCase{"ShiftAndCtrlFunctionKeys", {KEY_LEFTSHIFT, KEY_F1, KEY_F12, -KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_F1, KEY_F12},
+                "0:84 0:136 0:94 0:138"},
+        KeyCase{"CtrlGreyKeys", {KEY_LEFTCTRL, KEY_HOME, KEY_END, KEY_PAGEUP, KEY_PAGEDOWN, KEY_LEFT, KEY_UP, KEY_DELETE},
+                "0:119 0:117 0:132 0:118 0:115 0:141 0:147"},
+        KeyCase{"AltGreyKeys", {KEY_LEFTALT, KEY_HOME, KEY_UP, KEY_PAGEDOWN, KEY_INSERT}, "0:151 0:152 0:161 0:162"},
+        KeyCase{"ShiftGreyKeysAreThemselves", {KEY_LEFTSHIFT, KEY_HOME, KEY_RIGHT}, "0:71 0:77"},
+        KeyCase{"TabEnterBackspace", {KEY_TAB, KEY_LEFTSHIFT, KEY_TAB, -KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_TAB, KEY_ENTER,
+                                      KEY_BACKSPACE}, "9 0:15 0:148 10 127"},
+        KeyCase{"AltEscBackspaceEnter", {KEY_LEFTALT, KEY_ESC, KEY_BACKSPACE, KEY_ENTER, KEY_KPENTER}, "0:1 0:14 0:28 0:166"},
+        KeyCase{"CtrlPunctuation", {KEY_LEFTCTRL, KEY_BACKSLASH, KEY_RIGHTBRACE, KEY_6, KEY_MINUS, KEY_LEFTBRACE},
+                "28 29 30 31 27"},
+        KeyCase{"CtrlSpaceIsCtrl2", {KEY_LEFTCTRL, KEY_SPACE}, "0:3"},
+        KeyCase{"KeypadDigitsWithNumLock", {KEY_KP7, KEY_KPDOT, KEY_KPPLUS}, "55 46 43"},
+        KeyCase{"KeypadWithoutNumLockIsGrey", {KEY_NUMLOCK, -KEY_NUMLOCK, KEY_KP7, KEY_KP0, KEY_KPDOT, KEY_KP5}, "0:71 0:82 0:83"},
+        KeyCase{"ShiftTakesKeypadToGrey", {KEY_LEFTSHIFT, KEY_KP8}, "0:72"},
+        KeyCase{"CtrlKeypad", {KEY_LEFTCTRL, KEY_KP5, KEY_KPMINUS, KEY_KPPLUS, KEY_KPSLASH, KEY_KPASTERISK},
+                "0:143 0:142 0:144 0:149 0:150"},
+        KeyCase{"AltKeypadOperators", {KEY_LEFTALT, KEY_KPASTERISK, KEY_KPMINUS, KEY_KPPLUS, KEY_KPSLASH},
+                "0:55 0:74 0:78 0:164"},
+        KeyCase{"AltNumberOnRelease", {KEY_LEFTALT, KEY_KP2, -KEY_KP2, KEY_KP5, KEY_KP4, -KEY_LEFTALT}, "254"},
+        KeyCase{"AltNumberModulo256", {KEY_LEFTALT, KEY_KP3, KEY_KP1, KEY_KP3, -KEY_LEFTALT}, "57"},
+        KeyCase{"AltNumberZeroGivesNothing", {KEY_LEFTALT, KEY_KP0, -KEY_LEFTALT}, ""},
+        KeyCase{"AltNumberEndedByAnotherKey", {KEY_LEFTALT, KEY_KP6, KEY_A, -KEY_LEFTALT}, "0:30"},
+        KeyCase{"CtrlAltFunctionKeysSwitch", {KEY_LEFTCTRL, KEY_LEFTALT, KEY_F2, KEY_F12, -KEY_LEFTCTRL, KEY_F2}, "vt2 vt12 0:105"},
+        KeyCase{"ReleasesAndLonelyModifiersGiveNothing", {KEY_LEFTSHIFT, -KEY_LEFTSHIFT, -KEY_A, KEY_LEFTMETA}, ""},
+        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
+  VtLayout german = GermanLayout();
+  VtKeyboard keyboard{};
+  // The key where a US keyboard has Y types z, and Ctrl and Alt with it are
+  // Ctrl+Z and Alt+Z: the letter printed on it.
+  EXPECT_EQ(Translate(german, keyboard, {KEY_Y, KEY_LEFTCTRL, KEY_Y, -KEY_LEFTCTRL, KEY_LEFTALT, KEY_Y}), "122 26 0:44");
+  // AltGr+Q is @; ä and Ä from Unicode entries; the 102nd key.
+  EXPECT_EQ(Translate(german, keyboard, {KEY_RIGHTALT, KEY_Q, -KEY_RIGHTALT, KEY_APOSTROPHE, KEY_LEFTSHIFT,
+                                         KEY_APOSTROPHE, KEY_102ND}),
+            "64 132 142 62");
+  // A dead key and a character with no code page 437 glyph type nothing.
+  EXPECT_EQ(Translate(german, keyboard, {KEY_EQUAL, KEY_SEMICOLON}), "");
+  // Where the layout makes the right Alt an Alt, it is one.
+  VtLayout us = UsLayout();
+  us.rightAltIsAlt = true;
+  EXPECT_EQ(Translate(us, keyboard, {KEY_RIGHTALT, KEY_X}), "0:45");
+}
+
+TEST(VtKeysTest, KeymapEntriesTypeTheirCharacters) {
+  struct EntryCase {
+    uint16_t entry;
+    char32_t character;
+  };
+  const EntryCase cases[] = {
+      {Latin('a'), U'a'},      {Letter('Q'), U'Q'},     {Latin(static_cast<char>(0xE9)), U'é'},
+      {Unicode(U'ä'), U'ä'},   {Unicode(U'☺'), U'☺'},  {Unicode(U'─'), U'─'},
+      {static_cast<uint16_t>(K(KT_FN, 0)), 0},      {static_cast<uint16_t>(K(KT_DEAD, 2)), 0},
+      {static_cast<uint16_t>(K(KT_SPEC, 0)), 0},    {static_cast<uint16_t>(K(KT_SHIFT, KG_ALTGR)), 0},
+  };
+  for (const EntryCase& c : cases) {
+    EXPECT_EQ(CharacterOfKeymapEntry(c.entry), c.character) << "entry " << std::hex << c.entry;
+  }
+}
+
+TEST(VtKeysTest, KeyCodesComeInOneOrThreeBytes) {
+  struct CodeCase {
+    std::vector<uint8_t> bytes;
+    size_t length;
+    int code;
+    bool pressed;
+  };
+  const CodeCase cases[] = {
+      {{0x1E, 0x9E}, 1, 30, true},  {{0x9E}, 1, 30, false},   {{0x00, 0x81, 0x11}, 3, 145, true},
+      {{0x80, 0x83, 0x1A}, 3, 410, false}, {{0x00, 0x81}, 0, -1, false}, {{}, 0, -1, false},
+  };
+  for (const CodeCase& c : cases) {
+    int code = -1;
+    bool pressed = false;
+    size_t length = NextVtKeyCode(c.bytes, code, pressed);
+    EXPECT_EQ(length, c.length);
+    if (length == 0) continue;
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(pressed, c.pressed);
+  }
+}
+
+// ---- The keymap's function key strings, where key codes are refused ----
+
+struct FunctionKeymap {
+  std::vector<ConsoleKeyEntry> entries;
+  std::vector<std::string> strings;  // by function number
+};
+
+FunctionKeymap* currentKeymap;
+
+const char* KeymapString(int function) {
+  if (function >= static_cast<int>(currentKeymap->strings.size())) return nullptr;
+  const std::string& text = currentKeymap->strings[function];
+  return text.empty() ? nullptr : text.c_str();
+}
+
+// The function strings both maps share: F1-F5 the console's own, F6-F20 as
+// xterm numbers them.
+std::vector<std::string> ConsoleFunctionStrings() {
+  return {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+          "\x1b[20~", "\x1b[21~", "\x1b[23~", "\x1b[24~", "\x1b[25~", "\x1b[26~", "\x1b[28~", "\x1b[29~",
+          "\x1b[31~", "\x1b[32~", "\x1b[33~", "\x1b[34~"};
+}
+
+ConsoleKeyEntry Entry(PcKey key, uint8_t modifiers, int function) {
+  return {{key, modifiers}, static_cast<uint16_t>(K(KT_FN, function))};
+}
+
+PcKey F(int n) { return static_cast<PcKey>(static_cast<int>(PcKey::kF1) + n - 1); }
+
+// F1-F12 alone, and with Shift as the map at hand has it.
+FunctionKeymap Keymap(int shiftedFirst, int shiftedCount) {
+  FunctionKeymap keymap{{}, ConsoleFunctionStrings()};
+  for (int n = 1; n <= 12; ++n) keymap.entries.push_back(Entry(F(n), 0, n - 1));
+  for (int n = 1; n <= shiftedCount; ++n) keymap.entries.push_back(Entry(F(n), kModShift, shiftedFirst + n - 1));
+  // Alt with the F-keys switches consoles: no string to read.
+  keymap.entries.push_back({{F(1), kModAlt}, static_cast<uint16_t>(K(KT_CONS, 0))});
+  return keymap;
+}
+
+std::string Decoded(const std::string& bytes, KeyDecoder& decoder) {
+  DecodeResult r = DecodeAlone(bytes, decoder);
+  if (r.kind != DecodeKind::kKey) return "no key";
+  return std::to_string(r.key.character) + ":" + std::to_string(r.key.scanCode);
+}
+
+TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {
+  // The kernel's map: Shift+F1-F10 send F11-F20's strings; F11 alone keeps
+  // its own, so CSI 23~ reads as F11.
+  FunctionKeymap kernel = Keymap(10, 10);
+  // console-setup's: Shift+F1-F12 send F13-F24 (F21-F24 have no string here).
+  FunctionKeymap consoleSetup = Keymap(12, 12);
+  struct MapCase {
+    FunctionKeymap* keymap;
+    const char* bytes;
+    const char* key;
+  };
+  const MapCase cases[] = {
+      {&kernel, "\x1b[23~", "0:133"},       {&kernel, "\x1b[25~", "0:86"},  // Shift+F3
+      {&kernel, "\x1b[34~", "0:93"},        {&kernel, "\x1b[[A", "0:59"},
+      {&consoleSetup, "\x1b[25~", "0:84"},  {&consoleSetup, "\x1b[26~", "0:85"},
+      {&consoleSetup, "\x1b[28~", "0:86"},  {&consoleSetup, "\x1b[34~", "0:91"},
+      {&consoleSetup, "\x1b[23~", "0:133"}, {&consoleSetup, "\x1b[24~", "0:134"},
+  };
+  for (const MapCase& c : cases) {
+    currentKeymap = c.keymap;
+    KeyDecoder decoder = DescribedDecoder("linux", true);
+    AddConsoleKeyStrings(decoder, c.keymap->entries, KeymapString);
+    EXPECT_TRUE(decoder.consoleKeyStrings);
+    EXPECT_EQ(Decoded(c.bytes, decoder), c.key) << (c.keymap == &kernel ? "kernel map " : "console-setup map ")
+                                                << c.bytes + 1;
+  }
+}
+
+TEST(ConsoleKeymapTest, AMapWithoutFunctionStringsLeavesTheDecoderAsItWas) {
+  FunctionKeymap empty{{Entry(F(1), 0, 0)}, {}};
+  currentKeymap = &empty;
+  KeyDecoder decoder = DescribedDecoder("linux", true);
+  size_t before = decoder.keyStrings.size();
+  AddConsoleKeyStrings(decoder, empty.entries, KeymapString);
+  EXPECT_FALSE(decoder.consoleKeyStrings);
+  EXPECT_EQ(decoder.keyStrings.size(), before);
+  EXPECT_EQ(Decoded("\x1b[23~", decoder), "0:133");
+  EXPECT_EQ(Decoded("\x1b[25~", decoder), "0:86");
+}
+
+}  // namespace
