@@ -9,7 +9,13 @@
 //                TERM=linux; prints "started PID", and "exit N" or
 //                "signal N" when it ends
 //   kill N       sends signal N to the running program
+//   keymap K     Shift+F1 to Shift+F10 as K's keymap has them: "debian"
+//                (console-setup's F13-F22, the machine's start) or
+//                "kernel" (the kernel's built-in F11-F20)
 //
+// At start it makes tty1 unlike a VGA in three ways a program could forget
+// to undo, as a system's own settings are: a palette with its own blue, a
+// font with its own glyph 0, and console-setup's Shift+F-keys.
 // It is linked statically, so the initramfs needs nothing else for it.
 #include <fcntl.h>
 #include <grp.h>
@@ -183,6 +189,53 @@ std::string DescribeKeymap(int fd) {
   return text;
 }
 
+// Shift+F1..F10 as the kernel's keymap has them (F11-F20) or as
+// console-setup's does (F13-F22), on tty1's keyboard.
+constexpr int kKeyF1 = 59;  // key codes of F1 to F10, in order
+constexpr int kShiftTable = 1;
+constexpr int kFunctionKeyType = 1;  // KT_FN: its header clashes with sys/wait.h
+bool SetShiftedFunctionKeys(int firstFunction) {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (fd < 0) return false;
+  bool set = true;
+  for (int i = 0; i < 10; ++i) {
+    kbentry entry{kShiftTable, static_cast<unsigned char>(kKeyF1 + i),
+                  static_cast<unsigned short>((kFunctionKeyType << 8) | (firstFunction + i))};
+    set = set && ioctl(fd, KDSKBENT, &entry) == 0;
+  }
+  close(fd);
+  return set;
+}
+constexpr int kKernelShiftF1 = 10;      // F11
+constexpr int kConsoleSetupShiftF1 = 12;  // F13
+
+void MakeTerminalOwn() {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (fd < 0) {
+    Say("tty1: %s", std::strerror(errno));
+    return;
+  }
+  unsigned char palette[48];
+  if (ioctl(fd, GIO_CMAP, palette) == 0) {
+    palette[3] = 0x10, palette[4] = 0x20, palette[5] = 0x90;  // colour 1
+    if (ioctl(fd, PIO_CMAP, palette) != 0) Say("palette: %s", std::strerror(errno));
+  }
+  std::vector<uint8_t> data(512 * 32 * 64);
+  console_font_op font{};
+  font.op = KD_FONT_OP_GET;
+  font.width = 64;
+  font.height = 32;
+  font.charcount = 512;
+  font.data = data.data();
+  if (ioctl(fd, KDFONTOP, &font) == 0) {
+    for (int line = 0; line < 32; ++line) data[line] ^= 0x5A;  // glyph 0, shown by nothing
+    font.op = KD_FONT_OP_SET;
+    if (ioctl(fd, KDFONTOP, &font) != 0) Say("font: %s", std::strerror(errno));
+  }
+  close(fd);
+  if (!SetShiftedFunctionKeys(kConsoleSetupShiftF1)) Say("keymap: %s", std::strerror(errno));
+}
+
 void ReportState() {
   int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
   if (fd < 0) {
@@ -293,6 +346,13 @@ void Obey(const std::string& command) {
     } else {
       Say("killed %d", signalNumber);
     }
+  } else if (command == "keymap debian" || command == "keymap kernel") {
+    bool set = SetShiftedFunctionKeys(command == "keymap debian" ? kConsoleSetupShiftF1 : kKernelShiftF1);
+    if (set) {
+      Say("keymap set");
+    } else {
+      Say("error keymap %s", std::strerror(errno));
+    }
   } else if (!command.empty()) {
     Say("error unknown command '%s'", command.c_str());
   }
@@ -332,6 +392,7 @@ int main() {
     for (;;) pause();
   }
   LoadModules();
+  MakeTerminalOwn();
   OpenSecondTerminal();
   Say("ready");
   Serve();

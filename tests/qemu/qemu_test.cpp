@@ -286,8 +286,23 @@ TEST_F(LinuxConsole, ColourChooserSlidesInAndPutsTheScreenBack) {
 
 // The keys a terminal's bytes cannot carry, each as the BIOS would give it:
 // F-keys, Shift+F1 (echoed), Alt+F2 and Ctrl+F3 (character sets), the
-// modified cursor keys, Alt+keypad entry, Ctrl+Home and Ctrl+PgUp (colours).
-TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
+// modified cursor keys, Alt+keypad entry, Ctrl+Home and Ctrl+PgUp (colours);
+// under the kernel's keymap and under console-setup's, whose Shift+F-keys
+// differ.
+class UnderKeymap : public LinuxConsole, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void UseKeymap(const std::string& keymap) {
+    SendOrder(*machine, "keymap " + keymap);
+    ASSERT_EQ(AwaitLine(*machine, {"keymap", "error"}, kExitTimeoutMs), "keymap set") << machine->log;
+  }
+  void TearDown() override {
+    LinuxConsole::TearDown();
+    if (machine != nullptr && bootError.empty()) UseKeymap("debian");  // the machine's own
+  }
+};
+
+TEST_P(UnderKeymap, KeysOfEveryKindArriveApart) {
+  UseKeymap(GetParam());
   StartProgram();
   ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
   ExpectScreenAfter({Chord({"alt", "f2"}, {Extended(105)}), Chord({"shift", "f1"}, {Extended(84)}),
@@ -300,6 +315,9 @@ TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
   ExpectScreenAfter(TypeText("c"));
   ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
 }
+
+INSTANTIATE_TEST_SUITE_P(LinuxConsole, UnderKeymap, ::testing::Values("kernel", "debian"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(LinuxConsole, AltMLoadsTheEightByEightFontForFiftyRowsAndBack) {
   StartProgram();
