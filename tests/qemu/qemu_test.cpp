@@ -239,6 +239,19 @@ class LinuxConsole : public ::testing::Test {
     EXPECT_EQ(view.characterHeight, 16);
   }
 
+  // The two screens drawn over the canvas: the colour chooser and the
+  // format screen.
+  void ExpectChooserAndFormatScreen() {
+    // Open, one colour right in the foreground phase: the panel is shown.
+    ExpectScreenAfter({Chord({"alt", "a"}, {Extended(30)}), Chord({"right"}, {Extended(77)})});
+    // Both phases ended: the screen as it was but for the status line's sample.
+    ExpectScreenAfter({Chord({"ret"}, {Plain(13)}), Chord({"ret"}, {Plain(13)})});
+    ExpectScreenAfter(TypeText("x"));
+    // The format screen, and any key closes it.
+    ExpectScreenAfter({Chord({"alt", "s"}, {Extended(31)})});
+    ExpectScreenAfter(TypeText("q"));
+  }
+
   static MachineParts* parts;
   static Machine* machine;
   static std::string bootError;
@@ -275,14 +288,24 @@ TEST_F(LinuxConsole, TypedTextInBothModes) {
   ExpectScreenAfter(TypeText("ab"));
 }
 
-TEST_F(LinuxConsole, ColourChooserSlidesInAndPutsTheScreenBack) {
+TEST_F(LinuxConsole, ColourChooserAndFormatScreenIn25Rows) {
   StartProgram();
-  // Open, one colour right in the foreground phase: the panel is shown.
-  ExpectScreenAfter({{{"alt", "a"}, {Extended(30)}}, {{"right"}, {Extended(77)}}});
-  // Both phases ended: the screen as it was but for the status line's sample.
-  ExpectScreenAfter({{{"ret"}, {Plain(13)}}, {{"ret"}, {Plain(13)}}});
-  ExpectScreenAfter(TypeText("x"));
+  ExpectChooserAndFormatScreen();
 }
+
+TEST_F(LinuxConsole, ColourChooserAndFormatScreenIn50Rows) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ExpectChooserAndFormatScreen();
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  // The underline of an 8-line cell: its last two scan lines but one.
+  EXPECT_TRUE(view.cursorShown);
+  EXPECT_LE(view.cursorStart, view.cursorEnd);
+  EXPECT_GE(view.cursorStart, view.characterHeight - 3);
+  EXPECT_LT(view.cursorEnd, view.characterHeight);
+}
+
 
 // The keys a terminal's bytes cannot carry, each as the BIOS would give it:
 // F-keys, Shift+F1 (echoed), Alt+F2 and Ctrl+F3 (character sets), the
