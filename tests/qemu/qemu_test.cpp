@@ -33,25 +33,40 @@ struct Press {
   std::vector<Key> pc;             // what the editor reads for it
 };
 
-// The characters a test types, as the keys of a US keyboard.
+// The keys of a US keyboard other than the letters: the character each
+// types plainly and with Shift, and QEMU's name for it.
+struct TypingKey {
+  char plain, shifted;
+  const char* name;
+};
+constexpr TypingKey kTypingKeys[] = {
+    {'`', '~', "grave_accent"}, {'1', '!', "1"}, {'2', '@', "2"}, {'3', '#', "3"},
+    {'4', '$', "4"}, {'5', '%', "5"}, {'6', '^', "6"}, {'7', '&', "7"},
+    {'8', '*', "8"}, {'9', '(', "9"}, {'0', ')', "0"}, {'-', '_', "minus"},
+    {'=', '+', "equal"}, {'[', '{', "bracket_left"}, {']', '}', "bracket_right"}, {'\\', '|', "backslash"},
+    {';', ':', "semicolon"}, {'\'', '"', "apostrophe"}, {',', '<', "comma"}, {'.', '>', "dot"},
+    {'/', '?', "slash"}, {' ', ' ', "spc"},
+};
+
+// A character typed; a press with no chord where the keyboard has no key
+// for it.
 Press Type(char c) {
-  static const char kShifted[] = "~!@#$%^&*()_+{}|:\"<>?";
-  static const char kPlain[] = "`1234567890-=[]\\;',./";
-  static const char* const kNames[] = {"grave_accent", "1", "2", "3", "4", "5", "6", "7",
-                                       "8", "9", "0", "minus", "equal", "bracket_left",
-                                       "bracket_right", "backslash", "semicolon", "apostrophe",
-                                       "comma", "dot", "slash"};
   Press press{{}, {Plain(static_cast<uint8_t>(c))}};
   if (c >= 'a' && c <= 'z') {
     press.chord = {std::string(1, c)};
   } else if (c >= 'A' && c <= 'Z') {
     press.chord = {"shift", std::string(1, static_cast<char>(c - 'A' + 'a'))};
-  } else if (c == ' ') {
-    press.chord = {"spc"};
-  } else if (const char* at = std::strchr(kPlain, c); at != nullptr && c != 0) {
-    press.chord = {kNames[at - kPlain]};
-  } else if (const char* at = std::strchr(kShifted, c); at != nullptr && c != 0) {
-    press.chord = {"shift", kNames[at - kShifted]};
+  } else {
+    for (const TypingKey& key : kTypingKeys) {
+      if (c == key.plain) {
+        press.chord = {key.name};
+        break;
+      }
+      if (c == key.shifted) {
+        press.chord = {"shift", key.name};
+        break;
+      }
+    }
   }
   return press;
 }
@@ -138,8 +153,9 @@ bool SameScreen(const TextView& view, const ExpectedScreen& expected) {
          view.cursorRow == expected.cursorRow;
 }
 
-// One machine for the whole suite: it boots once, and each test starts the
-// program afresh on tty1 and ends it.
+// One machine for the suite: it boots once for all the tests a run takes
+// (CTest runs each alone, a boot of about ten seconds apiece, side by
+// side), and each test starts the program afresh on tty1 and ends it.
 class LinuxConsole : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
