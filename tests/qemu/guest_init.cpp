@@ -8,6 +8,8 @@
 //   run          starts vellumark on tty1 as an ordinary user with
 //                TERM=linux; prints "started PID", and "exit N" or
 //                "signal N" when it ends
+//   run refused  the same with tty1 not the program's controlling
+//                terminal, so the console refuses it its settings
 //   kill N       sends signal N to the running program
 //   keymap K     Shift+F1 to Shift+F10 as K's keymap has them: "debian"
 //                (console-setup's F13-F22, the machine's start) or
@@ -269,9 +271,9 @@ void ReportState() {
 
 // The child's side: a session of its own with tty1 as its controlling
 // terminal, then the artist's identity, then the program.
-[[noreturn]] void BecomeProgram() {
+[[noreturn]] void BecomeProgram(bool controlling) {
   setsid();
-  int fd = open("/dev/tty1", O_RDWR);
+  int fd = open("/dev/tty1", controlling ? O_RDWR : O_RDWR | O_NOCTTY);
   if (fd < 0) _exit(120);
   dup2(fd, 0);
   dup2(fd, 1);
@@ -292,7 +294,7 @@ void ReportState() {
   _exit(127);
 }
 
-void StartProgram() {
+void StartProgram(bool controlling) {
   if (program != 0) {
     Say("busy %d", program);
     return;
@@ -312,7 +314,7 @@ void StartProgram() {
     Say("error fork %s", std::strerror(errno));
     return;
   }
-  if (child == 0) BecomeProgram();
+  if (child == 0) BecomeProgram(controlling);
   program = child;
   Say("started %d", child);
 }
@@ -337,8 +339,8 @@ void ReapChildren() {
 void Obey(const std::string& command) {
   if (command == "state") {
     ReportState();
-  } else if (command == "run") {
-    StartProgram();
+  } else if (command == "run" || command == "run refused") {
+    StartProgram(command == "run");
   } else if (command.rfind("kill ", 0) == 0) {
     int signalNumber = std::atoi(command.c_str() + 5);
     if (program == 0 || kill(program, signalNumber) != 0) {

@@ -136,6 +136,19 @@ std::string DescribeDifferences(const TextView& view, const ExpectedScreen& expe
                   gotChar, gotAttr, wantChar, wantAttr);
     text += line;
   }
+  if (differing > 0 && shown > 0) {
+    // The first differing row's characters, as read and as wanted.
+    size_t row = std::stoul(text.substr(text.find("row ") + 4));
+    auto characters = [row](const std::vector<uint8_t>& cells) {
+      std::string line;
+      for (size_t i = (row - 1) * 160; i < row * 160 && i < cells.size(); i += 2) {
+        line += cells[i] >= 32 && cells[i] < 127 ? static_cast<char>(cells[i]) : '.';
+      }
+      return line;
+    };
+    text += "  row " + std::to_string(row) + " reads \"" + characters(view.cells) + "\"\n" + "  wanted    \"" +
+            characters(expected.cells) + "\"\n";
+  }
   return std::to_string(differing) + " cells differ\n" + text;
 }
 
@@ -193,8 +206,8 @@ class LinuxConsole : public ::testing::Test {
   }
 
   // Starts the program and waits for its start-up screen.
-  void StartProgram() {
-    SendOrder(*machine, "run");
+  void StartProgram(const std::string& order = "run") {
+    SendOrder(*machine, order);
     ASSERT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
     running = true;
     pressed.clear();
@@ -353,6 +366,28 @@ TEST_P(UnderKeymap, KeysOfEveryKindArriveApart) {
   ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)}), Chord({"ctrl", "pgup"}, {Extended(132)})});
   ExpectScreenAfter(TypeText("c"));
   ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
+}
+
+// On a console that refuses it its settings (not its controlling
+// terminal), the program still shows every cell right and reads the F-keys
+// as the keymap sends them; it ends with the console untouched. The
+// kernel's map sends Shift+F1 and Shift+F2 as F11 and F12 do, so there only
+// Shift+F3 on can be told apart.
+TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
+  UseKeymap(GetParam());
+  StartProgram("run refused");
+  ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
+  if (std::string(GetParam()) == "debian") ExpectScreenAfter({Chord({"shift", "f1"}, {Extended(84)})});
+  ExpectScreenAfter({Chord({"shift", "f3"}, {Extended(86)}), Chord({"shift", "f10"}, {Extended(93)})});
+  ExpectScreenAfter({Chord({"home"}, {Extended(71)})});
+  ExpectScreenAfter(TypeText("Text"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  SendOrder(*machine, "state");
+  std::string after = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  for (const char* field : {"kbmode", "vtmode", "rows", "palette", "font", "unimap"}) {
+    EXPECT_EQ(StateField(after, field), StateField(stateBefore, field)) << field;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LinuxConsole, UnderKeymap, ::testing::Values("kernel", "debian"),
