@@ -383,6 +383,14 @@ TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
   ExpectScreenAfter(TypeText("Text"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
   ExpectEnding("exit 0");
+  // What was refused is said once, at the end.
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  int said = 0;
+  for (int row = 1; row <= view.rows; ++row) {
+    said += RowText(view, row).find("vellumark: the console kept") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
   SendOrder(*machine, "state");
   std::string after = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
   for (const char* field : {"kbmode", "vtmode", "rows", "palette", "font", "unimap"}) {
@@ -574,7 +582,9 @@ TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
   }
   EXPECT_EQ(differing, 0) << "cells differ at" << first << "; the dump is " << dump.width << "x" << dump.height
                           << ", kept as framebuffer.ppm";
-  if (differing != 0) std::filesystem::copy_file(path, "framebuffer.ppm", std::filesystem::copy_options::overwrite_existing);
+  if (differing != 0) {
+    std::filesystem::copy_file(path, "framebuffer.ppm", std::filesystem::copy_options::overwrite_existing);
+  }
   SendChord(machine, {"ctrl", "x"});
   EXPECT_EQ(AwaitLine(machine, {"exit", "signal"}, kExitTimeoutMs), "exit 0") << machine.log;
   StopMachine(machine);
