@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -295,6 +296,8 @@ bool BootMachine(Machine& machine, const MachineParts& parts, const BootOptions&
     return false;
   }
   if (child == 0) {
+    // A test that dies leaves no machine running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int log = open(qemuLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);

@@ -528,14 +528,15 @@ bool ReadScreendump(const std::string& path, Screendump& dump) {
 // 8-pixel cell of the framebuffer console against the first 8 of the
 // picture's 9 (the console draws no ninth column). The cursor's cell is
 // left out, since the console blinks it. Names the first dozen in cells.
-int CountDifferentCells(const Screendump& dump, const std::vector<uint32_t>& picture, int cursorX, int cursorY,
+int CountDifferentCells(const Screendump& dump, const std::vector<uint32_t>& picture, const ExpectedScreen& expected,
                         std::string& first) {
+  int height = PictureCellHeight(expected.rows);
   int differing = 0;
-  for (int row = 0; row < 25; ++row) {
+  for (int row = 0; row < expected.rows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      if (column + 1 == cursorX && row + 1 == cursorY) continue;
+      if (column + 1 == expected.cursorColumn && row + 1 == expected.cursorRow) continue;
       bool same = true;
-      for (int y = row * 16; y < row * 16 + 16 && same; ++y) {
+      for (int y = row * height; y < row * height + height && same; ++y) {
         for (int x = 0; x < 8 && same; ++x) {
           uint32_t want = picture[static_cast<size_t>(y) * kPictureWidth + column * kPictureCellWidth + x] & 0xFFFFFF;
           const uint8_t* got = &dump.rgb[(static_cast<size_t>(y) * dump.width + column * 8 + x) * 3];
@@ -549,22 +550,10 @@ int CountDifferentCells(const Screendump& dump, const std::vector<uint32_t>& pic
   return differing;
 }
 
-// The program on a framebuffer console (the bochs DRM driver, no
-// nomodeset): the screen as pixels, against the picture the window draws.
-TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
-  MachineParts parts = FindMachineParts();
-  if (!parts.missing.empty()) GTEST_SKIP() << parts.missing;
-  Machine machine;
-  std::string error;
-  BootOptions options;
-  options.framebuffer = true;
-  bool booted = BootMachine(machine, parts, options, error);
-  if (!booted) StopMachine(machine);
-  ASSERT_TRUE(booted) << error;
-  SendOrder(machine, "run");
-  EXPECT_EQ(AwaitLine(machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine.log;
-
-  ExpectedScreen expected = ScreenAfter({});
+// Waits until the screendump shows the picture of the headless screen after
+// the keys; a dump that never does is kept under the name given.
+void ExpectPictureAfter(Machine& machine, const std::vector<Press>& pressed, const std::string& keptAs) {
+  ExpectedScreen expected = ScreenAfter(pressed);
   std::vector<uint32_t> picture(kPictureBytes / 4);
   PictureState state;
   std::vector<PictureRect> changed;
@@ -578,15 +567,42 @@ TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     if (!DumpScreen(machine, path) || !ReadScreendump(path, dump) || dump.width < 640 || dump.height < 400) continue;
     first.clear();
-    differing = CountDifferentCells(dump, picture, expected.cursorColumn, expected.cursorRow, first);
+    differing = CountDifferentCells(dump, picture, expected, first);
   }
-  EXPECT_EQ(differing, 0) << "cells differ at" << first << "; the dump is " << dump.width << "x" << dump.height
-                          << ", kept as framebuffer.ppm";
-  if (differing != 0) {
-    std::filesystem::copy_file(path, "framebuffer.ppm", std::filesystem::copy_options::overwrite_existing);
-  }
+  EXPECT_EQ(differing, 0) << expected.rows << " rows: cells differ at" << first << "; the dump is " << dump.width
+                          << "x" << dump.height << ", kept as " << keptAs;
+  if (differing != 0) std::filesystem::copy_file(path, keptAs, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The program on a framebuffer console (the bochs DRM driver, no
+// nomodeset): the screen as pixels, against the picture the window draws,
+// in 80x25 and 80x50; and the console as it was after the end.
+TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
+  MachineParts parts = FindMachineParts();
+  if (!parts.missing.empty()) GTEST_SKIP() << parts.missing;
+  Machine machine;
+  std::string error;
+  BootOptions options;
+  options.framebuffer = true;
+  bool booted = BootMachine(machine, parts, options, error);
+  if (!booted) StopMachine(machine);
+  ASSERT_TRUE(booted) << error;
+  SendOrder(machine, "state");
+  std::string before = AwaitLine(machine, {"state"}, kExitTimeoutMs);
+  SendOrder(machine, "run");
+  EXPECT_EQ(AwaitLine(machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine.log;
+
+  std::vector<Press> pressed;
+  ExpectPictureAfter(machine, pressed, "framebuffer-25.ppm");
+  pressed.push_back(Chord({"alt", "m"}, {Extended(50)}));
+  for (const Press& press : TypeText("Fifty")) pressed.push_back(press);
+  for (const Press& press : pressed) SendChord(machine, press.chord);
+  ExpectPictureAfter(machine, pressed, "framebuffer-50.ppm");
+
   SendChord(machine, {"ctrl", "x"});
   EXPECT_EQ(AwaitLine(machine, {"exit", "signal"}, kExitTimeoutMs), "exit 0") << machine.log;
+  SendOrder(machine, "state");
+  EXPECT_EQ(AwaitLine(machine, {"state"}, kExitTimeoutMs), before);
   StopMachine(machine);
 }
 
