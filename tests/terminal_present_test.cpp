@@ -200,6 +200,43 @@ INSTANTIATE_TEST_SUITE_P(Modes, PresenterColorTest,
                            }
                          });
 
+// Where the terminal blinks bit 7 itself (the Linux console on a VGA), the
+// attribute goes out whole: every character drawn, bit 7 as SGR 5, and no
+// blink phases of our own.
+TEST(PresenterTest, ATerminalThatBlinksGetsBitSevenAsTheBlinkAttribute) {
+  Emulator emulator(50, 80);
+  PresenterState state = NewPresenter(ColorMode::kAnsi, 80, 50);
+  state.blinkAttribute = true;
+  uint8_t screen[kScreenBytes];
+  std::string out;
+  for (int frame = 0; frame * 4000 < 65536; ++frame) {
+    for (int cell = 0; cell < 4000; ++cell) {
+      int pair = (frame * 4000 + cell * 7) % 65536;  // every pair, neighbours unalike
+      screen[cell * 2] = static_cast<uint8_t>(pair & 255);
+      screen[cell * 2 + 1] = static_cast<uint8_t>(pair >> 8);
+    }
+    state.blinkVisible = frame % 2 == 0;  // the phase must not matter
+    out.clear();
+    PresentFrame(screen, 50, 1, 1, state, out);
+    emulator.Feed(out);
+    // FFh in attribute FFh is sent as the space it looks like (both glyphs
+    // are blank): the one pair the presenter's record cannot hold.
+    uint8_t expected[kScreenBytes];
+    std::copy(std::begin(screen), std::end(screen), expected);
+    for (int cell = 0; cell < 4000; ++cell) {
+      if (expected[cell * 2] == 0xFF && expected[cell * 2 + 1] == 0xFF) expected[cell * 2] = ' ';
+    }
+    ASSERT_EQ(CountMismatches(emulator, expected, 50, 1, ColorMode::kAnsi, true), 0) << "frame " << frame;
+    int blinkMismatches = 0;
+    for (int cell = 0; cell < 4000; ++cell) {
+      bool blinks = emulator.Cell(cell / 80 + 1, cell % 80 + 1).attrs.blink != 0;
+      if (blinks != ((screen[cell * 2 + 1] & 0x80) != 0)) ++blinkMismatches;
+    }
+    ASSERT_EQ(blinkMismatches, 0) << "frame " << frame;
+    EXPECT_FALSE(state.hadBlinkingCell);
+  }
+}
+
 // The Linux console reads SGR 90-97 as bold and a colour, and keeps the
 // bold through 30-37 until 22 or 0: the colour it shows is the colour named
 // plus 8 while bold. Returns the cells' foregrounds as it would show them,

@@ -66,7 +66,14 @@ VtLayout GermanLayout() {
   layout.entries[2][KEY_Q] = Latin('@');
   layout.entries[0][KEY_APOSTROPHE] = Unicode(U'ä');
   layout.entries[1][KEY_APOSTROPHE] = Unicode(U'Ä');
-  layout.entries[0][KEY_EQUAL] = static_cast<uint16_t>(K(KT_DEAD, 1));
+  layout.entries[0][KEY_EQUAL] = static_cast<uint16_t>(K(KT_DEAD, 1));  // acute
+  layout.entries[1][KEY_EQUAL] = static_cast<uint16_t>(K(KT_DEAD, 0));  // grave
+  layout.entries[0][KEY_GRAVE] = static_cast<uint16_t>(K(KT_DEAD, 2));  // circumflex
+  layout.accents[0] = {'\'', 'e', U'é'};
+  layout.accents[1] = {'`', 'a', U'à'};
+  layout.accents[2] = {'^', 'o', U'ô'};
+  layout.accents[3] = {'\'', 'E', U'É'};
+  layout.accentCount = 4;
   layout.entries[0][KEY_SEMICOLON] = Unicode(U'ł');  // no code page 437 glyph
   return layout;
 }
@@ -84,8 +91,9 @@ std::string Translate(const VtLayout& layout, VtKeyboard keyboard, const std::ve
       case VtEventKind::kBreak: word = "break"; break;
       case VtEventKind::kSwitch: word = "vt" + std::to_string(event.terminal); break;
       case VtEventKind::kKeystroke:
-        word = event.key.character != 0 ? std::to_string(event.key.character)
-                                        : "0:" + std::to_string(event.key.scanCode);
+        if (IsKeystroke(event.before)) word = std::to_string(event.before.character) + " ";
+        word += event.key.character != 0 ? std::to_string(event.key.character)
+                                         : "0:" + std::to_string(event.key.scanCode);
         break;
     }
     out += (out.empty() ? "" : " ") + word;
@@ -144,7 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltNumberEndedByAnotherKey", {KEY_LEFTALT, KEY_KP6, KEY_A, -KEY_LEFTALT}, "0:30"},
         KeyCase{"CtrlAltFunctionKeysSwitch", {KEY_LEFTCTRL, KEY_LEFTALT, KEY_F2, KEY_F12, -KEY_LEFTCTRL, KEY_F2}, "vt2 vt12 0:105"},
         KeyCase{"ReleasesAndLonelyModifiersGiveNothing", {KEY_LEFTSHIFT, -KEY_LEFTSHIFT, -KEY_A, KEY_LEFTMETA}, ""},
-        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"}),
+        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"},
+        KeyCase{"AltPunctuation", {KEY_LEFTALT, KEY_LEFTBRACE, KEY_RIGHTBRACE, KEY_SEMICOLON, KEY_APOSTROPHE, KEY_GRAVE,
+                                   KEY_BACKSLASH, KEY_COMMA, KEY_DOT, KEY_SLASH, KEY_MINUS, KEY_EQUAL, KEY_TAB},
+                "0:26 0:27 0:39 0:40 0:41 0:43 0:51 0:52 0:53 0:130 0:131 0:165"},
+        KeyCase{"AltDigits", {KEY_LEFTALT, KEY_1, KEY_9, KEY_0}, "0:120 0:128 0:129"},
+        KeyCase{"TheOtherGreyKeys", {KEY_LEFTALT, KEY_PAGEUP, KEY_LEFT, KEY_RIGHT, KEY_END, KEY_DOWN, KEY_DELETE,
+                                     -KEY_LEFTALT, KEY_LEFTCTRL, KEY_INSERT, KEY_DOWN, KEY_RIGHT},
+                "0:153 0:155 0:157 0:159 0:160 0:163 0:146 0:145 0:116"},
+        KeyCase{"FunctionKeysAlone", {KEY_F1, KEY_F10, KEY_F11, KEY_F12}, "0:59 0:68 0:133 0:134"},
+        KeyCase{"ElevenAndTwelveModified", {KEY_LEFTSHIFT, KEY_F11, -KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_F11, -KEY_LEFTCTRL,
+                                            KEY_LEFTALT, KEY_F12}, "0:135 0:137 0:140"},
+        KeyCase{"KeysThePcHasNot", {KEY_SYSRQ, KEY_LEFTMETA, KEY_SCROLLLOCK, KEY_F13}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
@@ -157,12 +176,32 @@ TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
   EXPECT_EQ(Translate(german, keyboard, {KEY_RIGHTALT, KEY_Q, -KEY_RIGHTALT, KEY_APOSTROPHE, KEY_LEFTSHIFT,
                                          KEY_APOSTROPHE, KEY_102ND}),
             "64 132 142 62");
-  // A dead key and a character with no code page 437 glyph type nothing.
-  EXPECT_EQ(Translate(german, keyboard, {KEY_EQUAL, KEY_SEMICOLON}), "");
+  // A character with no code page 437 glyph types nothing.
+  EXPECT_EQ(Translate(german, keyboard, {KEY_SEMICOLON}), "");
   // Where the layout makes the right Alt an Alt, it is one.
   VtLayout us = UsLayout();
   us.rightAltIsAlt = true;
   EXPECT_EQ(Translate(us, keyboard, {KEY_RIGHTALT, KEY_X}), "0:45");
+}
+
+// A dead key types nothing itself; the next character takes its accent
+// where the keymap's table has the pair, else the accent comes first.
+TEST(VtKeysTest, DeadKeysPutTheirAccentOnTheNextCharacter) {
+  const KeyCase cases[] = {
+      {"AcuteE", {KEY_EQUAL, -KEY_EQUAL, KEY_E}, "130"},                           // é
+      {"GraveA", {KEY_LEFTSHIFT, KEY_EQUAL, -KEY_LEFTSHIFT, KEY_A}, "133"},        // à
+      {"AcuteCapitalE", {KEY_EQUAL, KEY_LEFTSHIFT, KEY_E}, "144"},                 // É
+      {"CircumflexO", {KEY_GRAVE, KEY_O}, "147"},                                  // ô
+      {"NoPairTypesBoth", {KEY_GRAVE, KEY_X}, "94 120"},                           // ^x
+      {"SpaceTypesTheAccent", {KEY_EQUAL, KEY_SPACE, KEY_A}, "39 97"},
+      {"TwiceTypesTheAccent", {KEY_GRAVE, KEY_GRAVE, KEY_O}, "94 111"},
+      {"AnotherDeadKeyReplacesIt", {KEY_EQUAL, KEY_GRAVE, KEY_O}, "147"},
+      {"AGreyKeyForgetsIt", {KEY_EQUAL, KEY_LEFT, KEY_E}, "0:75 101"},
+      {"CtrlForgetsIt", {KEY_EQUAL, KEY_LEFTCTRL, KEY_E, -KEY_LEFTCTRL, KEY_E}, "5 101"},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(Translate(GermanLayout(), VtKeyboard{}, c.steps), c.expected) << c.name;
+  }
 }
 
 TEST(VtKeysTest, KeymapEntriesTypeTheirCharacters) {

@@ -48,10 +48,21 @@ Layout ChooseLayout(int rows, int cursorY, const PresenterState& state) {
   return layout;
 }
 
-uint16_t VisibleCell(uint8_t character, uint8_t attribute, bool blinkVisible) {
+uint16_t VisibleCell(uint8_t character, uint8_t attribute, const PresenterState& state) {
+  if (state.blinkAttribute) {
+    // The terminal blinks bit 7 itself. FFh in FFh would read as unknown:
+    // it is sent as the space it looks like.
+    if (character == 0xFF && attribute == 0xFF) character = ' ';
+    return static_cast<uint16_t>(character | attribute << 8);
+  }
   // Bit 7 blinks: off-phase, only the background shows, as on a VGA.
-  if ((attribute & 0x80) && !blinkVisible) character = ' ';
+  if ((attribute & 0x80) && !state.blinkVisible) character = ' ';
   return static_cast<uint16_t>(character | (attribute & 0x7F) << 8);
+}
+
+bool InPen(const PresenterState& state, uint8_t attribute) {
+  return (attribute & 15) == state.penForeground && ((attribute >> 4) & 7) == state.penBackground &&
+         (!state.blinkAttribute || ((attribute & 0x80) != 0) == state.penBlinks);
 }
 
 int CursorMoveLength(const PresenterState& state, int row, int column) {
@@ -87,8 +98,11 @@ void AppendPen(PresenterState& state, uint8_t attribute, std::string& out) {
   int background = (attribute >> 4) & 7;
   bool newForeground = foreground != state.penForeground;
   bool newBackground = background != state.penBackground;
-  if (!newForeground && !newBackground) return;
+  bool blinks = state.blinkAttribute && (attribute & 0x80) != 0;
+  bool newBlink = blinks != state.penBlinks;
+  if (!newForeground && !newBackground && !newBlink) return;
   out.append("\x1b[");
+  if (newBlink) out.append(blinks ? "5;" : "25;");
   // The Linux console takes a bright foreground (90-97) for bold as well,
   // and its normal ones (30-37) keep the bold: light grey would show white.
   // An unknown pen follows a reset, which ended the bold.
@@ -96,7 +110,9 @@ void AppendPen(PresenterState& state, uint8_t attribute, std::string& out) {
   if (newForeground) AppendColorParameters(state.colorMode, false, foreground, out);
   if (newForeground && newBackground) out.push_back(';');
   if (newBackground) AppendColorParameters(state.colorMode, true, background, out);
+  if (out.back() == ';') out.pop_back();  // only the blink changed
   out.push_back('m');
+  state.penBlinks = blinks;
   state.penForeground = foreground;
   state.penBackground = background;
 }
@@ -115,10 +131,7 @@ int GapRewriteLength(const PresenterState& state, const uint16_t* rowCells, int 
   int length = 0;
   for (int c = state.cursorColumn; c < column; ++c) {
     uint16_t cell = rowCells[c - 1];
-    uint8_t attribute = static_cast<uint8_t>(cell >> 8);
-    if ((attribute & 15) != state.penForeground || ((attribute >> 4) & 7) != state.penBackground) {
-      return 1 << 20;
-    }
+    if (!InPen(state, static_cast<uint8_t>(cell >> 8))) return 1 << 20;
     length += static_cast<int>(GlyphUtf8(static_cast<uint8_t>(cell)).size());
   }
   return length;
@@ -216,8 +229,8 @@ void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int colum
   uint16_t wanted[kColumns];
   for (int c = 0; c < kColumns; ++c) {
     uint8_t attribute = cells[c * 2 + 1];
-    if ((attribute & 0x80) && c < columns) state.hadBlinkingCell = true;
-    wanted[c] = VisibleCell(cells[c * 2], attribute, state.blinkVisible);
+    if ((attribute & 0x80) && c < columns && !state.blinkAttribute) state.hadBlinkingCell = true;
+    wanted[c] = VisibleCell(cells[c * 2], attribute, state);
   }
   int eraseFrom = columns;
   if (columns == kColumns) {
@@ -327,7 +340,7 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
     const uint8_t* cells = screen + (row - 1) * kColumns * 2;
     uint16_t* wantedRow = wanted + (row - 1) * kColumns;
     for (int c = 0; c < kColumns; ++c) {
-      wantedRow[c] = VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible);
+      wantedRow[c] = VisibleCell(cells[2 * c], cells[2 * c + 1], state);
     }
     changed[row] = !std::equal(wantedRow, wantedRow + kColumns, state.shown + (row - 1) * kColumns);
     changedRows += changed[row];
@@ -360,7 +373,7 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
 bool IsBlankRow(const uint8_t* screen, int row, uint16_t blank, const PresenterState& state) {
   const uint8_t* cells = screen + ScreenOffset(1, row);
   for (int c = 0; c < kColumns; ++c) {
-    if (VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible) != blank) return false;
+    if (VisibleCell(cells[2 * c], cells[2 * c + 1], state) != blank) return false;
   }
   return true;
 }
@@ -392,12 +405,13 @@ void AppendScroll(const uint8_t* screen, const Scroll& scroll, PresenterState& s
   if (state.terminalColumns > kColumns && (state.penForeground >= 0 || state.penBackground >= 0)) {
     out.append("\x1b[0m");
     state.penForeground = state.penBackground = -1;
+    state.penBlinks = false;
   }
   if (state.editLines && scroll.bottom == state.terminalRows) {
     // The lines that come in are blank in the pen's colours: in the colours
     // of the blank they should show, they need nothing more.
     int opened = scroll.shift > 0 ? scroll.bottom : scroll.top;
-    uint16_t blank = VisibleCell(' ', screen[ScreenOffset(kColumns, opened) + 1], state.blinkVisible);
+    uint16_t blank = VisibleCell(' ', screen[ScreenOffset(kColumns, opened) + 1], state);
     bool fillsBlank = state.eraseInPen && IsBlankRow(screen, opened, blank, state);
     if (fillsBlank) AppendPen(state, static_cast<uint8_t>(blank >> 8), out);
     AppendCursorMove(state, scroll.top, 1, out);
@@ -443,6 +457,7 @@ void ForgetShownCells(PresenterState& state) {
 void ClearTerminal(PresenterState& state, std::string& out) {
   out.append("\x1b[0m\x1b[H\x1b[2J");
   state.penForeground = state.penBackground = -1;
+  state.penBlinks = false;
   state.cursorRow = state.cursorColumn = 1;
   state.noticeShown = false;  // erased with the rest: drawn again if still needed
   ForgetShownCells(state);

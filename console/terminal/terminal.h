@@ -50,6 +50,7 @@ struct PresenterState {
   bool editCharacters = false;       // it inserts and deletes characters (CSI n @, CSI n P)
   bool editLines = false;            // it inserts and deletes lines (CSI n L, CSI n M)
   bool eraseInPen = false;           // erasing to the end of a line (CSI K) fills with the pen's background
+  bool blinkAttribute = false;       // it blinks SGR 5 as a VGA does: bit 7 is sent, never drawn here
   int terminalColumns = 80;
   int terminalRows = 25;
   bool blinkVisible = true;  // phase of the blink: characters shown, or only their background
@@ -63,6 +64,7 @@ struct PresenterState {
   uint16_t shown[kMaxCells];     // character | visible attribute << 8, per screen cell
   int penForeground = -1;        // -1: unknown
   int penBackground = -1;
+  bool penBlinks = false;        // SGR 5 is on (only with blinkAttribute); off whenever the pen is unknown
   int cursorRow = -1;            // terminal cursor, from 1; -1: unknown
   int cursorColumn = -1;
   bool noticeShown = false;      // the too-small notice is on the terminal

@@ -460,8 +460,12 @@ int64_t NextBlinkMs() {
 }
 
 void DeliverVtEvent(const VtEvent& event) {
-  if (event.kind == VtEventKind::kBreak) console.breakPending = true;
-  else QueueKeystroke(terminal.keys, event.key);
+  if (event.kind == VtEventKind::kBreak) {
+    console.breakPending = true;
+    return;
+  }
+  if (IsKeystroke(event.before)) QueueKeystroke(terminal.keys, event.before);
+  QueueKeystroke(terminal.keys, event.key);
 }
 
 void DecodeInput() {
@@ -578,7 +582,7 @@ void BackendStart() {
   terminal.started = true;
   terminal.held = true;
   std::atexit(BackendRestore);
-  TakeVirtualTerminal(terminal.decoder, WakeMainLoop);
+  if (TakeVirtualTerminal(terminal.decoder, WakeMainLoop)) terminal.presenter.blinkAttribute = VtIsVgaText();
   ReadTerminalSize();
 }
 

@@ -9,10 +9,14 @@
 #include <linux/keyboard.h>
 #include <linux/vt.h>
 #include <signal.h>
+#include <linux/major.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,12 +46,14 @@ enum Refusal : unsigned {
 
 struct VtState {
   bool own;               // standard input is a virtual terminal
+  int number;             // N of /dev/ttyN; 0 where unknown
   bool keyCodes;          // its keyboard is ours, in key codes
-  bool paletteOurs;
-  bool fontOurs;
-  bool mapOurs;
+  bool paletteSaved;      // saved, so given back on every way out
+  bool fontSaved;
+  bool mapSaved;
   bool switchingOurs;     // VT switches are ours to allow (VT_PROCESS)
   bool shown;             // our VT is shown, and holds our settings
+  bool ledsOurs;          // the lights show our locks, not the keymap's flags
   int rows;               // 25 or 50: the font loaded for them
   unsigned refused;
   long savedKeyboardMode;
@@ -110,12 +116,13 @@ void PrepareVgaPalette() {
   }
 }
 
+void SavePalette() {
+  vt.paletteSaved = Ioctl(GIO_CMAP, vt.savedPalette) == 0;
+  if (!vt.paletteSaved) vt.refused |= kRefusedPalette;
+}
+
 void TakePalette() {
-  if (Ioctl(GIO_CMAP, vt.savedPalette) != 0 || Ioctl(PIO_CMAP, vt.vgaPalette) != 0) {
-    vt.refused |= kRefusedPalette;
-    return;
-  }
-  vt.paletteOurs = true;
+  if (vt.paletteSaved && Ioctl(PIO_CMAP, vt.vgaPalette) != 0) vt.refused |= kRefusedPalette;
 }
 
 // ---- The font and its Unicode map ----
@@ -168,22 +175,17 @@ void SaveFont() {
   vt.savedFont.height = 32;
   vt.savedFont.charcount = kMostFontGlyphs;
   vt.savedFont.data = vt.savedFontData;
-  if (Ioctl(KDFONTOP, &vt.savedFont) != 0) return;
   vt.savedMap = {kMostMapPairs, vt.savedPairs};
-  if (Ioctl(GIO_UNIMAP, &vt.savedMap) != 0) return;
+  // A font without its map is not taken: its glyphs would be found wrong.
+  vt.fontSaved = Ioctl(KDFONTOP, &vt.savedFont) == 0 && Ioctl(GIO_UNIMAP, &vt.savedMap) == 0;
+  vt.mapSaved = vt.fontSaved;
   vt.savedFont.op = KD_FONT_OP_SET;
-  vt.fontOurs = true;
+  if (!vt.fontSaved) vt.refused |= kRefusedFont;
 }
 
 void TakeFont(int rows) {
-  if (!vt.fontOurs) return;
-  if (!LoadVgaFont(rows)) {
-    vt.fontOurs = false;
-    vt.refused |= kRefusedFont;
-    return;
-  }
-  vt.mapOurs = LoadMap(vt.ourPairs, vt.ourPairCount);
-  if (!vt.mapOurs) vt.refused |= kRefusedFont;
+  if (!vt.fontSaved) return;
+  if (!LoadVgaFont(rows) || !LoadMap(vt.ourPairs, vt.ourPairCount)) vt.refused |= kRefusedFont;
 }
 
 // ---- The keyboard ----
@@ -198,6 +200,15 @@ bool ReadLayout() {
       kbentry entry{static_cast<unsigned char>(table), static_cast<unsigned char>(code), 0};
       if (Ioctl(KDGKBENT, &entry) != 0) complete = false;
       vt.layout.entries[table][code] = entry.kb_value;
+    }
+  }
+  static kbdiacrsuc accents;
+  accents.kb_cnt = 0;
+  if (Ioctl(KDGKBDIACRUC, &accents) == 0) {
+    vt.layout.accentCount = static_cast<int>(std::min<unsigned>(accents.kb_cnt, kMostAccentRules));
+    for (int i = 0; i < vt.layout.accentCount; ++i) {
+      const kbdiacruc& rule = accents.kbdiacruc[i];
+      vt.layout.accents[i] = {rule.diacr, rule.base, rule.result};
     }
   }
   uint16_t rightAlt = vt.layout.entries[0][KEY_RIGHTALT];
@@ -219,6 +230,13 @@ bool EnterKeyCodes() {
   if (IoctlValue(KDSKBMODE, K_MEDIUMRAW) != 0) return false;
   tcflush(STDIN_FILENO, TCIFLUSH);
   return true;
+}
+
+// With key codes the console no longer keeps the locks, so their lights
+// show ours; given back, they show the console's own flags again.
+void ShowLocks() {
+  long lights = (vt.keyboard.capsLock ? LED_CAP : 0) | (vt.keyboard.numLock ? LED_NUM : 0);
+  vt.ledsOurs = IoctlValue(KDSETLED, lights) == 0;
 }
 
 void TakeKeyboard() {
@@ -290,27 +308,41 @@ void TakeSwitching() {
 // that the kernel tells us when it is shown again.
 void GiveScreenAndKeyboardBack() {
   if (vt.keyCodes) IoctlValue(KDSKBMODE, vt.savedKeyboardMode);
+  if (vt.ledsOurs) IoctlValue(KDSETLED, 0xFF);  // any value beyond the three lights
   if (!vt.shown) return;
   vt.shown = false;
-  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.savedPalette);
-  if (vt.mapOurs) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
-  if (vt.fontOurs) Ioctl(KDFONTOP, &vt.savedFont);
+  if (vt.paletteSaved) Ioctl(PIO_CMAP, vt.savedPalette);
+  if (vt.mapSaved) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
+  if (vt.fontSaved) Ioctl(KDFONTOP, &vt.savedFont);
 }
 
 void TakeScreenAndKeyboardAgain() {
   if (vt.keyCodes) EnterKeyCodes();
   if (vt.shown) return;
-  if (vt.paletteOurs) Ioctl(PIO_CMAP, vt.vgaPalette);
-  if (vt.fontOurs) {
-    LoadVgaFont(vt.rows);
-    if (vt.mapOurs) LoadMap(vt.ourPairs, vt.ourPairCount);
-  }
+  TakePalette();
+  TakeFont(vt.rows);
   // Keys held when we were left were let go elsewhere.
   VtKeyboard locks = vt.keyboard;
   vt.keyboard = {};
   vt.keyboard.capsLock = locks.capsLock;
   vt.keyboard.numLock = locks.numLock;
+  if (vt.keyCodes) ShowLocks();
   vt.shown = true;
+}
+
+// The palette is every VT's and, on a VGA, the font too: they are ours to
+// change only while our VT is the one shown.
+bool OurVtShown() {
+  vt_stat state{};
+  if (vt.number == 0 || Ioctl(VT_GETSTATE, &state) != 0) return true;
+  return state.v_active == vt.number;
+}
+
+int NumberOfOurVt() {
+  struct stat status{};
+  if (fstat(STDIN_FILENO, &status) != 0 || major(status.st_rdev) != TTY_MAJOR) return 0;
+  unsigned number = minor(status.st_rdev);
+  return number >= 1 && number <= MAX_NR_CONSOLES ? static_cast<int>(number) : 0;
 }
 
 }  // namespace
@@ -322,20 +354,20 @@ bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   char type = 0;
   if (Ioctl(KDGKBTYPE, &type) != 0) return false;
   vt.own = true;
-  vt.shown = true;
+  vt.number = NumberOfOurVt();
   if (Ioctl(KDGKBMODE, &vt.savedKeyboardMode) != 0) vt.savedKeyboardMode = K_UNICODE;
   PrepareVgaPalette();
   PrepareOurMap();
   TakeSwitching();
-  TakePalette();
+  SavePalette();
 #ifdef VELLUMARK_VGA_FONT
   SaveFont();
-  if (!vt.fontOurs) vt.refused |= kRefusedFont;
-  TakeFont(vt.rows);
 #endif
   if (ReadLayout()) TakeKeyboard();
   else vt.refused |= kRefusedKeyboard;
   if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);
+  // Not shown now: taken when the kernel says ours is shown.
+  if (OurVtShown()) TakeScreenAndKeyboardAgain();
   return true;
 }
 
@@ -354,10 +386,33 @@ void TakeVirtualTerminalAgain() {
     ours.acqsig = kAcquireSignal;
     Ioctl(VT_SETMODE, &ours);
   }
-  TakeScreenAndKeyboardAgain();
+  if (vt.keyCodes) EnterKeyCodes();
+  if (OurVtShown()) TakeScreenAndKeyboardAgain();
 }
 
 bool VtKeyCodesArrive() { return vt.keyCodes && vt.shown; }
+
+// The kernel names the console drivers bound to the VTs; its VGA text
+// console calls itself "VGA+".
+bool VtIsVgaText() {
+  if (!vt.own) return false;
+  for (int driver = 0; driver < 8; ++driver) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/sys/class/vtconsole/vtcon%d/bind", driver);
+    std::FILE* bind = std::fopen(path, "r");
+    if (bind == nullptr) continue;
+    bool bound = std::fgetc(bind) == '1';
+    std::fclose(bind);
+    std::snprintf(path, sizeof path, "/sys/class/vtconsole/vtcon%d/name", driver);
+    std::FILE* nameFile = std::fopen(path, "r");
+    if (nameFile == nullptr) continue;
+    char name[64] = {};
+    bool read = std::fgets(name, sizeof name, nameFile) != nullptr;
+    std::fclose(nameFile);
+    if (bound && read && std::strstr(name, "VGA+") != nullptr) return true;
+  }
+  return false;
+}
 
 size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event)) {
   size_t taken = 0;
@@ -367,7 +422,9 @@ size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEven
     size_t length = NextVtKeyCode(bytes.subspan(taken), code, pressed);
     if (length == 0) break;
     taken += length;
+    VtKeyboard before = vt.keyboard;
     VtEvent event = TranslateVtKeyCode(code, pressed, vt.layout, vt.keyboard);
+    if (before.capsLock != vt.keyboard.capsLock || before.numLock != vt.keyboard.numLock) ShowLocks();
     if (event.kind == VtEventKind::kSwitch) {
       IoctlValue(VT_ACTIVATE, event.terminal);
     } else if (event.kind != VtEventKind::kNone) {
@@ -380,7 +437,7 @@ size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEven
 void SelectVtRows(int rows) {
   if (!vt.own || rows == vt.rows) return;
   vt.rows = rows;
-  if (vt.fontOurs && vt.shown && !LoadVgaFont(rows)) vt.refused |= kRefusedFont;
+  if (vt.fontSaved && vt.shown && !LoadVgaFont(rows)) vt.refused |= kRefusedFont;
 }
 
 bool HandleVtSwitchSignals() {
@@ -410,9 +467,9 @@ void ReportVtRefusals() {
     if (!parts.empty()) parts += ", ";
     parts += part;
   };
-  if (vt.refused & kRefusedKeyboard) add("the keyboard's key codes");
+  if (vt.refused & kRefusedKeyboard) add("the keyboard's key codes (the F-keys are read from its keymap)");
   if (vt.refused & kRefusedPalette) add("the palette");
   if (vt.refused & kRefusedFont) add("the VGA font");
-  if (vt.refused & kRefusedSwitching) add("VT switching");
-  std::fprintf(stderr, "vellumark: the console kept %s as they were\n", parts.c_str());
+  if (vt.refused & kRefusedSwitching) add("the handling of VT switches");
+  std::fprintf(stderr, "vellumark: the console refused %s; the program ran without them\n", parts.c_str());
 }

@@ -24,9 +24,17 @@ constexpr int kVtLayoutTables = 4;
 // The user's layout as the console's keymap holds it, one entry a key code
 // and table, read before the keyboard is switched to key codes (the keymap
 // answers with its Unicode characters only while the keyboard types them).
+// A dead key's accent and the next character make one (KDGKBDIACRUC).
+struct AccentRule {
+  char32_t accent, base, result;
+};
+constexpr int kMostAccentRules = 256;
+
 struct VtLayout {
   uint16_t entries[kVtLayoutTables][kVtKeyCodes];
   bool rightAltIsAlt;  // the layout has no AltGr: the right Alt is an Alt
+  AccentRule accents[kMostAccentRules];
+  int accentCount;
 };
 
 // Alt held down and a decimal number typed on the keypad: the PC's way to
@@ -41,6 +49,7 @@ struct VtKeyboard {
   bool leftShift, rightShift, leftCtrl, rightCtrl, leftAlt, rightAlt;
   bool capsLock, numLock;
   AltNumberEntry altNumber;
+  char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };
 
 enum class VtEventKind : uint8_t {
@@ -51,14 +60,17 @@ enum class VtEventKind : uint8_t {
 };
 
 struct VtEvent {
-  VtEventKind kind;
-  Keystroke key;
-  int terminal;
+  VtEventKind kind = VtEventKind::kNone;
+  Keystroke key = kNoKeystroke;
+  int terminal = 0;
+  Keystroke before = kNoKeystroke;  // a dead key's accent typed by itself ahead of `key`
 };
 
 // The character a keymap entry types (a Unicode character), or 0 for an
 // entry that types none (function keys, modifiers, dead keys, holes).
 char32_t CharacterOfKeymapEntry(uint16_t entry);
+// The accent a dead key's entry puts on the next character, or 0.
+char32_t AccentOfKeymapEntry(uint16_t entry);
 
 // The key code at the front of medium-raw input: one byte, or three for a
 // code above 127. Returns the bytes it takes, 0 while it is incomplete.
@@ -102,6 +114,8 @@ void GiveVirtualTerminalBack();
 void TakeVirtualTerminalAgain();
 // Key codes arrive instead of characters.
 bool VtKeyCodesArrive();
+// The console is the VGA's text mode, which blinks attribute bit 7 itself.
+bool VtIsVgaText();
 // Decodes what key codes the input holds; returns the bytes taken.
 size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event));
 // Loads the font for 25 or 50 rows; the console resizes itself.

@@ -152,23 +152,57 @@ bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event)
 
 VtEvent KeystrokeEvent(Keystroke key) {
   if (!IsKeystroke(key)) return {};
-  return {VtEventKind::kKeystroke, key, 0};
+  return {VtEventKind::kKeystroke, key};
+}
+
+// A character whose byte is a control code is ignored: it must not act as
+// the Ctrl key of that code.
+Keystroke TypedKeystroke(char32_t character) {
+  int byte = CodePageByte(character);
+  if (byte < 0x20) return kNoKeystroke;
+  return {static_cast<uint8_t>(byte), 0};
+}
+
+// The accents of the dead keys, in the keymap's numbering.
+constexpr char32_t kDeadKeyAccents[] = {
+    '`', '\'', '^', '~', '"', ',', '_', 'U', '.', '*', '=', 'c', 'k', 'i',
+    '#', 'o', '!', '?', '+', '-', ')', '(', ':', 'n', ';', '$', '@',
+};
+
+// The accent and the character after a dead key, as the console would put
+// them together: the accent alone after a space or itself, the character
+// with the accent where the table has one, else the two one after the other.
+VtEvent TypedAfterAccent(char32_t accent, char32_t character, const VtLayout& layout) {
+  if (character == ' ' || character == accent) return KeystrokeEvent(TypedKeystroke(accent));
+  for (int i = 0; i < layout.accentCount; ++i) {
+    const AccentRule& rule = layout.accents[i];
+    if (rule.accent == accent && rule.base == character) return KeystrokeEvent(TypedKeystroke(rule.result));
+  }
+  VtEvent event = KeystrokeEvent(TypedKeystroke(character));
+  if (event.kind == VtEventKind::kNone) return event;
+  event.before = TypedKeystroke(accent);
+  return event;
 }
 
 // What the layout types on this key with Shift, AltGr and Caps Lock as
 // they are; Caps Lock shifts only the keys the keymap calls letters.
-VtEvent TypedByLayout(int code, const VtLayout& layout, const VtKeyboard& keyboard, uint8_t modifiers) {
+VtEvent TypedByLayout(int code, const VtLayout& layout, VtKeyboard& keyboard, uint8_t modifiers) {
   bool shift = (modifiers & kModShift) != 0;
   bool altGr = AltGrHeld(keyboard, layout);
   uint16_t entry = layout.entries[(shift ? 1 : 0) | (altGr ? 2 : 0)][code];
   if (keyboard.capsLock && KTYP(entry) == KT_LETTER) {
     entry = layout.entries[(shift ? 0 : 1) | (altGr ? 2 : 0)][code];
   }
-  int byte = CodePageByte(CharacterOfKeymapEntry(entry));
-  // A character whose byte is a control code is ignored: it must not act
-  // as the Ctrl key of that code.
-  if (byte < 0x20) return {};
-  return KeystrokeEvent({static_cast<uint8_t>(byte), 0});
+  char32_t accent = keyboard.accent;
+  char32_t deadAccent = AccentOfKeymapEntry(entry);
+  if (deadAccent != 0) {
+    keyboard.accent = accent == deadAccent ? 0 : deadAccent;
+    return accent == deadAccent ? KeystrokeEvent(TypedKeystroke(accent)) : VtEvent{};
+  }
+  char32_t character = CharacterOfKeymapEntry(entry);
+  if (accent == 0 || character == 0) return KeystrokeEvent(TypedKeystroke(character));
+  keyboard.accent = 0;
+  return TypedAfterAccent(accent, character, layout);
 }
 
 // The US key that types the same letter as this key does under the user's
@@ -197,6 +231,12 @@ char32_t CharacterOfKeymapEntry(uint16_t entry) {
   // which puts them beyond every entry type.
   if (type >= 0x10) return static_cast<char32_t>(entry ^ 0xF000);
   if (type == KT_LATIN || type == KT_LETTER) return static_cast<char32_t>(KVAL(entry));
+  return 0;
+}
+
+char32_t AccentOfKeymapEntry(uint16_t entry) {
+  if (KTYP(entry) == KT_DEAD && KVAL(entry) < std::size(kDeadKeyAccents)) return kDeadKeyAccents[KVAL(entry)];
+  if (KTYP(entry) == KT_DEAD2) return static_cast<char32_t>(KVAL(entry));
   return 0;
 }
 
@@ -238,6 +278,7 @@ VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKey
     return event;
   }
   keyboard.altNumber = {};  // any other key ends the number, as the BIOS does
+  if (!TypesCharacter(code) || (modifiers & (kModCtrl | kModAlt))) keyboard.accent = 0;
   // The console's own way between virtual terminals, kept as it is.
   if ((modifiers & kModCtrl) && (modifiers & kModAlt)) {
     if (code >= KEY_F1 && code <= KEY_F10) return {VtEventKind::kSwitch, {}, code - KEY_F1 + 1};

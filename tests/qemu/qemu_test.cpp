@@ -363,6 +363,10 @@ TEST_P(UnderKeymap, KeysOfEveryKindArriveApart) {
                      Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
   // Typed by number: Alt held, 2 5 4 on the keypad.
   ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
+  // Caps Lock, which the program keeps itself while it reads key codes.
+  ExpectScreenAfter({Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('Q')}), Chord({"1"}, {Plain('1')}),
+                     Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('q')})});
+  // Ctrl+Home and Ctrl+PgUp change the colour.
   ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)}), Chord({"ctrl", "pgup"}, {Extended(132)})});
   ExpectScreenAfter(TypeText("c"));
   ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
@@ -499,6 +503,63 @@ TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
     continued = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
   }
   ExpectScreenAfter(TypeText("again"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// Continued while another VT is shown, the program leaves the console's
+// palette and font alone until its own VT is shown again.
+TEST_F(LinuxConsole, ContinuedBehindAnotherVtWaitsToBeShown) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill " + std::to_string(SIGTSTP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  std::string state;
+  for (int tries = 0; tries < 50 && StateField(state, "active") != "2"; ++tries) {
+    // Stopped, tty1 is the console's again, and Ctrl+Alt+F2 is its own.
+    if (tries % 10 == 0) SendChord(*machine, {"ctrl", "alt", "f2"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    state = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ASSERT_EQ(StateField(state, "active"), "2");
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  for (int tries = 0; tries < 50 && StateField(state, "vtmode") != "1"; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SendOrder(*machine, "state");
+    state = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  }
+  ASSERT_EQ(StateField(state, "vtmode"), "1") << "the program did not take VT switching again";
+  for (const char* field : {"active", "palette", "font", "unimap"}) {
+    EXPECT_EQ(StateField(state, field), field == std::string("active") ? "2" : StateField(stateBefore, field))
+        << field;
+  }
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  ExpectScreenAfter(TypeText("shown"));
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  EXPECT_EQ(view.characterHeight, 8);
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// The chooser's samples of colours 8-15 and a character typed on a bright
+// background hold attribute bit 7, which the VGA blinks itself.
+TEST_F(LinuxConsole, TheChooserAndBlinkingCellsAreTheHeadlessOnes) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "a"}, {Extended(30)})});
+  ExpectScreenAfter({Chord({"right"}, {Extended(77)}), Chord({"ret"}, {Plain(13)})});
+  std::vector<Press> brighter(9, Chord({"ctrl", "pgup"}, {Extended(132)}));
+  ExpectScreenAfter(brighter);
+  ExpectScreenAfter(TypeText("Blink"));
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  int blinking = 0;
+  for (size_t i = 1; i < view.cells.size(); i += 2) blinking += (view.cells[i] & 0x80) != 0;
+  EXPECT_GE(blinking, 5);
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
   ExpectEnding("exit 0");
   ExpectConsoleAsBefore();
