@@ -8,13 +8,13 @@
 # A group is what one target needs, and no more; a group that builds on
 # another names it in `needs`.
 #
-#   run          the compiler, CMake, make, pkg-config and the terminal
-#                library: all that `make` and `make run` need
-#   fonts        the VGA fonts, made into tables while building the picture
-#   window       the window program: SDL2 (and the fonts)
+#   run          the compiler, CMake, make, pkg-config, the terminal
+#                library and the VGA BIOS image whose fonts are made into
+#                tables while building: all that `make` and `make run` need
+#   window       the window program: SDL2
 #   window-test  the window's tests: an X server, xdotool, ImageMagick, and
 #                kitty, in which the terminal program is tried too
-#   web          the page: emscripten (and the fonts); python3 serves it
+#   web          the page: emscripten; python3 serves it
 #   web-test     the page's tests: the browsers, node and npm
 #   test         the unit tests and the fuzzers: GoogleTest, Google
 #                Benchmark, libvterm, clang and its sanitizer runtime, groff
@@ -26,19 +26,18 @@
 set -euo pipefail
 
 declare -A groups=(
-  [run]="cmake make g++ pkg-config libncurses-dev"
-  [fonts]="console-data console-setup-linux"
+  [run]="cmake make g++ pkg-config libncurses-dev vgabios"
   [window]="libsdl2-dev"
   [window-test]="xvfb xdotool imagemagick kitty"
   [web]="emscripten python3"
-  [web-test]="nodejs npm chromium"
+  [web-test]="nodejs npm chromium firefox-esr"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64"
   [deb]="dpkg-dev file"
 )
 # The groups each group builds on.
 declare -A needs=(
-  [fonts]="run" [window]="run fonts" [window-test]="window"
-  [web]="run fonts" [web-test]="web" [test]="run fonts" [deb]="run"
+  [window]="run" [window-test]="window"
+  [web]="run" [web-test]="web" [test]="run" [deb]="run"
 )
 
 [ $# -gt 0 ] || set -- run
@@ -53,7 +52,7 @@ want() {
 }
 for group in "$@"; do
   if [ -z "${groups[$group]+set}" ]; then
-    echo "install-deps: unknown group '$group' (run, fonts, window, window-test, web, web-test, test, deb)" >&2
+    echo "install-deps: unknown group '$group' (run, window, window-test, web, web-test, test, deb)" >&2
     exit 2
   fi
   want "$group"

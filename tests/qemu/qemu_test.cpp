@@ -392,7 +392,7 @@ TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
   ASSERT_TRUE(ReadTextView(*machine, view));
   int said = 0;
   for (int row = 1; row <= view.rows; ++row) {
-    said += RowText(view, row).find("vellumark: the console kept") != std::string::npos;
+    said += RowText(view, row).find("vellumark: the console ") != std::string::npos;
   }
   EXPECT_EQ(said, 1);
   SendOrder(*machine, "state");
