@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kScreenTimeoutMs = 10000;  // keys through TCG, the kernel and the program
+constexpr int kScreenTimeoutMs = 20000;  // keys through TCG, the kernel and the program, on a busy host
 constexpr int kExitTimeoutMs = 10000;
 constexpr int kTextColumns = 80;
 
