@@ -402,6 +402,91 @@ TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
   }
 }
 
+// The keys of the PC keyboard beyond the xterm forms, and the F-keys with
+// each modifier, where consoles' keymaps differ: each as the BIOS gives it.
+// The editor binds few of them; the others are echoed, so each shows.
+struct TableKey {
+  const char* name;
+  std::vector<std::string> chord;
+  Key pc;
+};
+const TableKey kTableKeys[] = {
+    {"Ctrl+Enter", {"ctrl", "ret"}, Plain(10)},
+    {"Ctrl+Backspace", {"ctrl", "backspace"}, Plain(127)},
+    {"Ctrl+[", {"ctrl", "bracket_left"}, Plain(27)},
+    {"Ctrl+\\", {"ctrl", "backslash"}, Plain(28)},
+    {"Ctrl+]", {"ctrl", "bracket_right"}, Plain(29)},
+    {"Ctrl+6", {"ctrl", "6"}, Plain(30)},
+    {"Ctrl+-", {"ctrl", "minus"}, Plain(31)},
+    {"Ctrl+2", {"ctrl", "2"}, Extended(3)},
+    {"Alt+Esc", {"alt", "esc"}, Extended(1)},
+    {"Alt+Backspace", {"alt", "backspace"}, Extended(14)},
+    {"Alt+[", {"alt", "bracket_left"}, Extended(26)},
+    {"Alt+]", {"alt", "bracket_right"}, Extended(27)},
+    {"Alt+Enter", {"alt", "ret"}, Extended(28)},
+    {"Alt+;", {"alt", "semicolon"}, Extended(39)},
+    {"Alt+'", {"alt", "apostrophe"}, Extended(40)},
+    {"Alt+`", {"alt", "grave_accent"}, Extended(41)},
+    {"Alt+\\", {"alt", "backslash"}, Extended(43)},
+    {"Alt+,", {"alt", "comma"}, Extended(51)},
+    {"Alt+.", {"alt", "dot"}, Extended(52)},
+    {"Alt+/", {"alt", "slash"}, Extended(53)},
+    {"Alt+-", {"alt", "minus"}, Extended(130)},
+    {"Alt+=", {"alt", "equal"}, Extended(131)},
+    {"Alt+keypad *", {"alt", "kp_multiply"}, Extended(55)},
+    {"Alt+keypad -", {"alt", "kp_subtract"}, Extended(74)},
+    {"Alt+keypad +", {"alt", "kp_add"}, Extended(78)},
+    {"F11", {"f11"}, Extended(133)},
+    {"F12", {"f12"}, Extended(134)},
+    {"Shift+F11", {"shift", "f11"}, Extended(135)},
+    {"Shift+F12", {"shift", "f12"}, Extended(136)},
+    {"Ctrl+F11", {"ctrl", "f11"}, Extended(137)},
+    {"Ctrl+F12", {"ctrl", "f12"}, Extended(138)},
+    {"Alt+F11", {"alt", "f11"}, Extended(139)},
+    {"Alt+F12", {"alt", "f12"}, Extended(140)},
+    {"Ctrl+Up", {"ctrl", "up"}, Extended(141)},
+    {"Ctrl+Down", {"ctrl", "down"}, Extended(145)},
+    {"Ctrl+keypad -", {"ctrl", "kp_subtract"}, Extended(142)},
+    {"Ctrl+keypad 5", {"ctrl", "kp_5"}, Extended(143)},
+    {"Ctrl+keypad +", {"ctrl", "kp_add"}, Extended(144)},
+    {"Ctrl+Ins", {"ctrl", "insert"}, Extended(146)},
+    {"Ctrl+Del", {"ctrl", "delete"}, Extended(147)},
+    {"Ctrl+Tab", {"ctrl", "tab"}, Extended(148)},
+    {"Ctrl+keypad /", {"ctrl", "kp_divide"}, Extended(149)},
+    {"Ctrl+keypad *", {"ctrl", "kp_multiply"}, Extended(150)},
+    {"Alt+Home", {"alt", "home"}, Extended(151)},
+    {"Alt+Up", {"alt", "up"}, Extended(152)},
+    {"Alt+PgUp", {"alt", "pgup"}, Extended(153)},
+    {"Alt+Left", {"alt", "left"}, Extended(155)},
+    {"Alt+Right", {"alt", "right"}, Extended(157)},
+    {"Alt+End", {"alt", "end"}, Extended(159)},
+    {"Alt+Down", {"alt", "down"}, Extended(160)},
+    {"Alt+PgDn", {"alt", "pgdn"}, Extended(161)},
+    {"Alt+Ins", {"alt", "insert"}, Extended(162)},
+    {"Alt+Del", {"alt", "delete"}, Extended(163)},
+    {"Alt+keypad /", {"alt", "kp_divide"}, Extended(164)},
+    {"Alt+Tab", {"alt", "tab"}, Extended(165)},
+    {"Alt+keypad Enter", {"alt", "kp_enter"}, Extended(166)},
+};
+
+TEST_P(UnderKeymap, EveryKeyOfThePcKeyboardTables) {
+  UseKeymap(GetParam());
+  StartProgram();
+  for (const TableKey& key : kTableKeys) {
+    SCOPED_TRACE(key.name);
+    ExpectScreenAfter({Chord(key.chord, {key.pc})});
+  }
+  // The F-keys with each modifier: Shift's echo, Ctrl's and Alt's sets.
+  static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10"};
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(kFunctionKeys[i]);
+    ExpectScreenAfter({Chord({"shift", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(84 + i))}),
+                       Chord({"ctrl", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(94 + i))}),
+                       Chord({"alt", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(104 + i))}),
+                       Chord({kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(59 + i))})});
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(LinuxConsole, UnderKeymap, ::testing::Values("kernel", "debian"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
