@@ -402,15 +402,63 @@ TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
   }
 }
 
-// The keys of the PC keyboard beyond the xterm forms, and the F-keys with
-// each modifier, where consoles' keymaps differ: each as the BIOS gives it.
-// The editor binds few of them; the others are echoed, so each shows.
+// The keys of both tables of the PC keyboard, and the F-keys with each
+// modifier, where consoles' keymaps differ: each as the BIOS gives it. The
+// editor binds few of the second table; the others are echoed, so each
+// shows.
 struct TableKey {
   const char* name;
   std::vector<std::string> chord;
   Key pc;
 };
 const TableKey kTableKeys[] = {
+    // The keys every terminal sends (but the quit keys and the screens).
+    {"Enter", {"ret"}, Plain(13)},
+    {"Ctrl+J", {"ctrl", "j"}, Plain(10)},
+    {"Ctrl+Space", {"ctrl", "spc"}, Extended(3)},
+    {"Backspace", {"backspace"}, Plain(8)},
+    {"Tab", {"tab"}, Plain(9)},
+    {"Esc", {"esc"}, Plain(27)},
+    {"Ctrl+L", {"ctrl", "l"}, Plain(12)},
+    {"Ctrl+Y", {"ctrl", "y"}, Plain(25)},
+    {"Up", {"up"}, Extended(72)},
+    {"Down", {"down"}, Extended(80)},
+    {"Left", {"left"}, Extended(75)},
+    {"Right", {"right"}, Extended(77)},
+    {"Home", {"home"}, Extended(71)},
+    {"End", {"end"}, Extended(79)},
+    {"PgDn", {"pgdn"}, Extended(81)},
+    {"PgUp", {"pgup"}, Extended(73)},
+    {"Ins", {"insert"}, Extended(82)},
+    {"Del", {"delete"}, Extended(83)},
+    {"Shift+Tab", {"shift", "tab"}, Extended(15)},
+    {"Ctrl+Right", {"ctrl", "right"}, Extended(116)},
+    {"Ctrl+PgDn", {"ctrl", "pgdn"}, Extended(118)},
+    {"Alt+Q", {"alt", "q"}, Extended(16)},
+    {"Alt+W", {"alt", "w"}, Extended(17)},
+    {"Alt+E", {"alt", "e"}, Extended(18)},
+    {"Alt+R", {"alt", "r"}, Extended(19)},
+    {"Alt+T", {"alt", "t"}, Extended(20)},
+    {"Alt+Y", {"alt", "y"}, Extended(21)},
+    {"Alt+U", {"alt", "u"}, Extended(22)},
+    {"Alt+I", {"alt", "i"}, Extended(23)},
+    {"Alt+O", {"alt", "o"}, Extended(24)},
+    {"Alt+P", {"alt", "p"}, Extended(25)},
+    {"Alt+D", {"alt", "d"}, Extended(32)},
+    {"Alt+F", {"alt", "f"}, Extended(33)},
+    {"Alt+G", {"alt", "g"}, Extended(34)},
+    {"Alt+H", {"alt", "h"}, Extended(35)},
+    {"Alt+J", {"alt", "j"}, Extended(36)},
+    {"Alt+K", {"alt", "k"}, Extended(37)},
+    {"Alt+L", {"alt", "l"}, Extended(38)},
+    {"Alt+Z", {"alt", "z"}, Extended(44)},
+    {"Alt+V", {"alt", "v"}, Extended(47)},
+    {"Alt+B", {"alt", "b"}, Extended(48)},
+    {"Alt+N", {"alt", "n"}, Extended(49)},
+    {"Alt+2", {"alt", "2"}, Extended(121)},
+    {"Alt+0", {"alt", "0"}, Extended(129)},
+    {"Alt+1", {"alt", "1"}, Extended(120)},
+    // The rest of the PC keyboard.
     {"Ctrl+Enter", {"ctrl", "ret"}, Plain(10)},
     {"Ctrl+Backspace", {"ctrl", "backspace"}, Plain(127)},
     {"Ctrl+[", {"ctrl", "bracket_left"}, Plain(27)},
