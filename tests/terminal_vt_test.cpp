@@ -152,7 +152,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltNumberEndedByAnotherKey", {KEY_LEFTALT, KEY_KP6, KEY_A, -KEY_LEFTALT}, "0:30"},
         KeyCase{"CtrlAltFunctionKeysSwitch", {KEY_LEFTCTRL, KEY_LEFTALT, KEY_F2, KEY_F12, -KEY_LEFTCTRL, KEY_F2}, "vt2 vt12 0:105"},
         KeyCase{"ReleasesAndLonelyModifiersGiveNothing", {KEY_LEFTSHIFT, -KEY_LEFTSHIFT, -KEY_A, KEY_LEFTMETA}, ""},
-        KeyCase{"RightAltIsAltGrHere", {KEY_RIGHTALT, KEY_A, -KEY_RIGHTALT}, "97"},
+        // AltGr puts nothing of its own on a US keyboard's keys: it is the PC's right Alt.
+        KeyCase{"AltGrWithNothingOfItsOwnIsAlt", {KEY_RIGHTALT, KEY_A, KEY_F1, KEY_KP6, KEY_KP5, -KEY_RIGHTALT},
+                "0:30 0:104 65"},
         KeyCase{"AltPunctuation", {KEY_LEFTALT, KEY_LEFTBRACE, KEY_RIGHTBRACE, KEY_SEMICOLON, KEY_APOSTROPHE, KEY_GRAVE,
                                    KEY_BACKSLASH, KEY_COMMA, KEY_DOT, KEY_SLASH, KEY_MINUS, KEY_EQUAL, KEY_TAB},
                 "0:26 0:27 0:39 0:40 0:41 0:43 0:51 0:52 0:53 0:130 0:131 0:165"},
@@ -172,7 +174,9 @@ TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
   // The key where a US keyboard has Y types z, and Ctrl and Alt with it are
   // Ctrl+Z and Alt+Z: the letter printed on it.
   EXPECT_EQ(Translate(german, keyboard, {KEY_Y, KEY_LEFTCTRL, KEY_Y, -KEY_LEFTCTRL, KEY_LEFTALT, KEY_Y}), "122 26 0:44");
-  // AltGr+Q is @; ä and Ä from Unicode entries; the 102nd key.
+  // AltGr+Q is @, and AltGr is Alt where it types nothing (Alt+W, Alt+F2);
+  // ä and Ä from Unicode entries; the 102nd key.
+  EXPECT_EQ(Translate(german, keyboard, {KEY_RIGHTALT, KEY_Q, KEY_W, KEY_F2, -KEY_RIGHTALT}), "64 0:17 0:105");
   EXPECT_EQ(Translate(german, keyboard, {KEY_RIGHTALT, KEY_Q, -KEY_RIGHTALT, KEY_APOSTROPHE, KEY_LEFTSHIFT,
                                          KEY_APOSTROPHE, KEY_102ND}),
             "64 132 142 62");
@@ -307,7 +311,7 @@ TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {
   };
   for (const MapCase& c : cases) {
     currentKeymap = c.keymap;
-    KeyDecoder decoder = DescribedDecoder("linux", true);
+    KeyDecoder decoder = DescribedDecoder("linux");
     AddConsoleKeyStrings(decoder, c.keymap->entries, KeymapString);
     EXPECT_TRUE(decoder.consoleKeyStrings);
     EXPECT_EQ(Decoded(c.bytes, decoder), c.key) << (c.keymap == &kernel ? "kernel map " : "console-setup map ")
@@ -318,7 +322,7 @@ TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {
 TEST(ConsoleKeymapTest, AMapWithoutFunctionStringsLeavesTheDecoderAsItWas) {
   FunctionKeymap empty{{Entry(F(1), 0, 0)}, {}};
   currentKeymap = &empty;
-  KeyDecoder decoder = DescribedDecoder("linux", true);
+  KeyDecoder decoder = DescribedDecoder("linux");
   size_t before = decoder.keyStrings.size();
   AddConsoleKeyStrings(decoder, empty.entries, KeymapString);
   EXPECT_FALSE(decoder.consoleKeyStrings);

@@ -1,15 +1,15 @@
 // The program's own virtual terminal taken as the PC's: the ioctls of the
-// Linux console. Each part is saved before it is changed and has a flag
-// that says it is ours; giving back undoes exactly those, with nothing but
-// ioctls on data prepared beforehand, so that a signal handler can do it.
+// Linux console. Each part is saved before it is changed, and a flag says
+// so; giving back puts exactly those back, with nothing but ioctls on data
+// prepared beforehand, so that a signal handler can do it.
 // Whatever the console refuses (the program runs on someone else's
 // terminal, or without the right) stays as it was and is said at the exit.
 #include <linux/input-event-codes.h>
 #include <linux/kd.h>
 #include <linux/keyboard.h>
+#include <linux/major.h>
 #include <linux/vt.h>
 #include <signal.h>
-#include <linux/major.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,13 +20,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/palette.h"
 #include "console/signals.h"
 #include "console/terminal/vt.h"
-#ifdef VELLUMARK_VGA_FONT
 #include "console/vga/font.h"
-#endif
 
 namespace {
 
@@ -56,7 +55,7 @@ struct VtState {
   bool ledsOurs;          // the lights show our locks, not the keymap's flags
   int rows;               // 25 or 50: the font loaded for them
   unsigned refused;
-  long savedKeyboardMode;
+  int savedKeyboardMode;
   unsigned char savedPalette[48];
   vt_mode savedVtMode;
   console_font_op savedFont;
@@ -127,7 +126,6 @@ void TakePalette() {
 
 // ---- The font and its Unicode map ----
 
-#ifdef VELLUMARK_VGA_FONT
 unsigned char vgaFontData[256 * 32];
 
 // Each glyph in a slot of 32 rows, as the console takes fonts.
@@ -146,9 +144,6 @@ bool LoadVgaFont(int rows) {
   font.data = vgaFontData;
   return Ioctl(KDFONTOP, &font) == 0;
 }
-#else
-bool LoadVgaFont(int) { return false; }
-#endif
 
 // Every glyph by its code page 437 character, so that what the presenter
 // sends lands on the byte's own glyph.
@@ -262,7 +257,8 @@ void ReadFunctionKeyStrings(KeyDecoder& decoder) {
   };
   constexpr ModifierTable kTables[] = {{0, 0}, {1 << KG_SHIFT, kModShift}, {1 << KG_CTRL, kModCtrl},
                                        {1 << KG_ALT, kModAlt}};
-  constexpr int kFunctionKeyCodes[12] = {59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 87, 88};  // F1-F10, F11, F12
+  constexpr int kFunctionKeyCodes[12] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5,  KEY_F6,
+                                         KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12};
   ConsoleKeyEntry entries[12 * 4];
   int count = 0;
   for (const ModifierTable& table : kTables) {
@@ -360,9 +356,7 @@ bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   PrepareOurMap();
   TakeSwitching();
   SavePalette();
-#ifdef VELLUMARK_VGA_FONT
   SaveFont();
-#endif
   if (ReadLayout()) TakeKeyboard();
   else vt.refused |= kRefusedKeyboard;
   if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "console/keymap.h"
 #include "console/terminal/terminal.h"

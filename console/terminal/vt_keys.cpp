@@ -121,6 +121,17 @@ bool AltGrHeld(const VtKeyboard& keyboard, const VtLayout& layout) {
   return keyboard.rightAlt && !layout.rightAltIsAlt;
 }
 
+// AltGr types only what the layout puts on a key for it (@ on a German Q).
+// With any other key, and where the layout has nothing of its own there,
+// it is the PC's right Alt, which is an Alt.
+bool AltGrTypesHere(int code, const VtLayout& layout, uint8_t modifiers) {
+  if (!TypesCharacter(code) || (modifiers & kModCtrl)) return false;
+  int shift = (modifiers & kModShift) ? 1 : 0;
+  uint16_t withAltGr = layout.entries[2 | shift][code];
+  bool types = CharacterOfKeymapEntry(withAltGr) != 0 || AccentOfKeymapEntry(withAltGr) != 0;
+  return types && withAltGr != layout.entries[shift][code];
+}
+
 // The modifier keys change the keyboard's state and give nothing, except
 // that Alt's release ends a number typed on the keypad.
 bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event) {
@@ -272,6 +283,7 @@ VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKey
   if (TrackModifier(code, pressed, keyboard, event)) return event;
   if (!pressed || code < 0 || code >= kVtKeyCodes) return event;
   uint8_t modifiers = ModifiersOf(keyboard, layout);
+  if (AltGrHeld(keyboard, layout) && !AltGrTypesHere(code, layout, modifiers)) modifiers |= kModAlt;
   const KeypadKey* keypad = KeypadKeyOf(code);
   if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
     AddAltNumberDigit(keyboard.altNumber, keypad->digit - '0');

@@ -605,6 +605,8 @@ INSTANTIATE_TEST_SUITE_P(
     LinuxConsole, WaysOut,
     ::testing::Values(WayOut{"CtrlX", {Chord({"ctrl", "x"}, {})}, 0, "exit 0"},
                       WayOut{"AltX", {Chord({"alt", "x"}, {})}, 0, "exit 0"},
+                      // The right Alt is an Alt where AltGr types nothing.
+                      WayOut{"RightAltX", {Chord({"alt_r", "x"}, {})}, 0, "exit 0"},
                       WayOut{"CtrlC", {Chord({"ctrl", "c"}, {})}, 0, "exit 255"},
                       WayOut{"CtrlBreak", {Chord({"ctrl", "pause"}, {})}, 0, "exit 255"},
                       WayOut{"Sigterm", {}, SIGTERM, "exit 143"},
