@@ -753,7 +753,9 @@ void ExpectPictureAfter(Machine& machine, const std::vector<Press>& pressed, con
   std::vector<uint32_t> picture(kPictureBytes / 4);
   PictureState state;
   std::vector<PictureRect> changed;
-  DrawPicture(expected.cells.data(), expected.rows, expected.cursorColumn, expected.cursorRow, true, false, state,
+  std::vector<Cell> cells;
+  for (size_t i = 0; i + 1 < expected.cells.size(); i += 2) cells.push_back({expected.cells[i], expected.cells[i + 1]});
+  DrawPicture(cells.data(), expected.rows, expected.cursorColumn, expected.cursorRow, true, false, state,
               picture.data(), changed);
   std::string path = machine.directory + "/screen.ppm";
   Screendump dump;
