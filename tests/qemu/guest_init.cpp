@@ -8,8 +8,16 @@
 //   run          starts vellumark on tty1 as an ordinary user with
 //                TERM=linux; prints "started PID", and "exit N" or
 //                "signal N" when it ends
+//   run refused  the same with tty1 not the program's controlling
+//                terminal, so the console refuses it its settings
 //   kill N       sends signal N to the running program
+//   keymap K     Shift+F1 to Shift+F10 as K's keymap has them: "debian"
+//                (console-setup's F13-F22, the machine's start) or
+//                "kernel" (the kernel's built-in F11-F20)
 //
+// At start it makes tty1 unlike a VGA in three ways a program could forget
+// to undo, as a system's own settings are: a palette with its own blue, a
+// font with its own glyph 0, and console-setup's Shift+F-keys.
 // It is linked statically, so the initramfs needs nothing else for it.
 #include <fcntl.h>
 #include <grp.h>
@@ -183,6 +191,53 @@ std::string DescribeKeymap(int fd) {
   return text;
 }
 
+// Shift+F1..F10 as the kernel's keymap has them (F11-F20) or as
+// console-setup's does (F13-F22), on tty1's keyboard.
+constexpr int kKeyF1 = 59;  // key codes of F1 to F10, in order
+constexpr int kShiftTable = 1;
+constexpr int kFunctionKeyType = 1;  // KT_FN: its header clashes with sys/wait.h
+bool SetShiftedFunctionKeys(int firstFunction) {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (fd < 0) return false;
+  bool set = true;
+  for (int i = 0; i < 10; ++i) {
+    kbentry entry{kShiftTable, static_cast<unsigned char>(kKeyF1 + i),
+                  static_cast<unsigned short>((kFunctionKeyType << 8) | (firstFunction + i))};
+    set = set && ioctl(fd, KDSKBENT, &entry) == 0;
+  }
+  close(fd);
+  return set;
+}
+constexpr int kKernelShiftF1 = 10;      // F11
+constexpr int kConsoleSetupShiftF1 = 12;  // F13
+
+void MakeTerminalOwn() {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (fd < 0) {
+    Say("tty1: %s", std::strerror(errno));
+    return;
+  }
+  unsigned char palette[48];
+  if (ioctl(fd, GIO_CMAP, palette) == 0) {
+    palette[3] = 0x10, palette[4] = 0x20, palette[5] = 0x90;  // colour 1
+    if (ioctl(fd, PIO_CMAP, palette) != 0) Say("palette: %s", std::strerror(errno));
+  }
+  std::vector<uint8_t> data(512 * 32 * 64);
+  console_font_op font{};
+  font.op = KD_FONT_OP_GET;
+  font.width = 64;
+  font.height = 32;
+  font.charcount = 512;
+  font.data = data.data();
+  if (ioctl(fd, KDFONTOP, &font) == 0) {
+    for (int line = 0; line < 32; ++line) data[line] ^= 0x5A;  // glyph 0, shown by nothing
+    font.op = KD_FONT_OP_SET;
+    if (ioctl(fd, KDFONTOP, &font) != 0) Say("font: %s", std::strerror(errno));
+  }
+  close(fd);
+  if (!SetShiftedFunctionKeys(kConsoleSetupShiftF1)) Say("keymap: %s", std::strerror(errno));
+}
+
 void ReportState() {
   int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
   if (fd < 0) {
@@ -216,9 +271,9 @@ void ReportState() {
 
 // The child's side: a session of its own with tty1 as its controlling
 // terminal, then the artist's identity, then the program.
-[[noreturn]] void BecomeProgram() {
+[[noreturn]] void BecomeProgram(bool controlling) {
   setsid();
-  int fd = open("/dev/tty1", O_RDWR);
+  int fd = open("/dev/tty1", controlling ? O_RDWR : O_RDWR | O_NOCTTY);
   if (fd < 0) _exit(120);
   dup2(fd, 0);
   dup2(fd, 1);
@@ -239,10 +294,17 @@ void ReportState() {
   _exit(127);
 }
 
-void StartProgram() {
+void StartProgram(bool controlling) {
   if (program != 0) {
     Say("busy %d", program);
     return;
+  }
+  // Each run starts on tty1 shown, whatever the last one left on the screen.
+  int console = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  if (console >= 0) {
+    ioctl(console, VT_ACTIVATE, 1);
+    ioctl(console, VT_WAITACTIVE, 1);
+    close(console);
   }
   // The VT's owner runs the program, as after a login.
   chown("/dev/tty1", kUserId, kTtyGroupId);
@@ -252,7 +314,7 @@ void StartProgram() {
     Say("error fork %s", std::strerror(errno));
     return;
   }
-  if (child == 0) BecomeProgram();
+  if (child == 0) BecomeProgram(controlling);
   program = child;
   Say("started %d", child);
 }
@@ -277,14 +339,21 @@ void ReapChildren() {
 void Obey(const std::string& command) {
   if (command == "state") {
     ReportState();
-  } else if (command == "run") {
-    StartProgram();
+  } else if (command == "run" || command == "run refused") {
+    StartProgram(command == "run");
   } else if (command.rfind("kill ", 0) == 0) {
     int signalNumber = std::atoi(command.c_str() + 5);
     if (program == 0 || kill(program, signalNumber) != 0) {
       Say("error kill %s", program == 0 ? "no program" : std::strerror(errno));
     } else {
       Say("killed %d", signalNumber);
+    }
+  } else if (command == "keymap debian" || command == "keymap kernel") {
+    bool set = SetShiftedFunctionKeys(command == "keymap debian" ? kConsoleSetupShiftF1 : kKernelShiftF1);
+    if (set) {
+      Say("keymap set");
+    } else {
+      Say("error keymap %s", std::strerror(errno));
     }
   } else if (!command.empty()) {
     Say("error unknown command '%s'", command.c_str());
@@ -325,6 +394,7 @@ int main() {
     for (;;) pause();
   }
   LoadModules();
+  MakeTerminalOwn();
   OpenSecondTerminal();
   Say("ready");
   Serve();

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -115,8 +116,6 @@ bool ReadLine(int fd, std::string& pending, std::string& line, int timeoutMs) {
     pending.append(bytes, count);
   }
 }
-
-std::string monitorPending;  // one machine's monitor at a time
 
 // A JSON string's content, with the few escapes QEMU writes.
 std::string QuoteJson(const std::string& text) {
@@ -297,6 +296,8 @@ bool BootMachine(Machine& machine, const MachineParts& parts, const BootOptions&
     return false;
   }
   if (child == 0) {
+    // A test that dies leaves no machine running.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int log = open(qemuLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int null = open("/dev/null", O_RDONLY);
     dup2(null, 0);
@@ -312,8 +313,8 @@ bool BootMachine(Machine& machine, const MachineParts& parts, const BootOptions&
   machine.serial = ConnectUnix(serialPath, kMonitorTimeoutMs);
   machine.monitor = machine.serial < 0 ? -1 : ConnectUnix(monitorPath, kMonitorTimeoutMs);
   std::string greeting;
-  monitorPending.clear();
-  if (machine.monitor < 0 || !ReadLine(machine.monitor, monitorPending, greeting, kMonitorTimeoutMs) ||
+  machine.monitorPending.clear();
+  if (machine.monitor < 0 || !ReadLine(machine.monitor, machine.monitorPending, greeting, kMonitorTimeoutMs) ||
       AskMonitor(machine, "{\"execute\":\"qmp_capabilities\"}").find("\"return\"") == std::string::npos) {
     std::ifstream log(qemuLog);
     error = "QEMU did not start: " + std::string(std::istreambuf_iterator<char>(log), {});
@@ -369,7 +370,7 @@ std::string AwaitLine(Machine& machine, const std::vector<std::string>& starts, 
 std::string AskMonitor(Machine& machine, const std::string& command) {
   if (!WriteAll(machine.monitor, command + "\n")) return "";
   std::string line;
-  while (ReadLine(machine.monitor, monitorPending, line, kMonitorTimeoutMs)) {
+  while (ReadLine(machine.monitor, machine.monitorPending, line, kMonitorTimeoutMs)) {
     // Events come between the answers; only an answer ends the wait.
     if (line.rfind("{\"return\"", 0) == 0 || line.rfind("{\"error\"", 0) == 0) return line;
   }

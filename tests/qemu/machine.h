@@ -33,7 +33,8 @@ struct Machine {
   int monitor = -1;          // QMP
   int serial = -1;           // the init's orders and reports
   std::string directory;     // the machine's files: sockets, initramfs, dumps
-  std::string serialPending;  // bytes read from the serial port, not yet a line
+  std::string serialPending;   // bytes read from the serial port, not yet a line
+  std::string monitorPending;  // the same of the monitor
   std::string log;           // every serial line, for a failure's message
 };
 

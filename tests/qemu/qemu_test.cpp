@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "console/vga/picture.h"
 #include "harness.h"
 #include "machine.h"
 
 namespace {
 
-constexpr int kScreenTimeoutMs = 30000;  // keys through TCG, the kernel and the program
-constexpr int kExitTimeoutMs = 30000;
-constexpr int kColumns = 80;
+constexpr int kScreenTimeoutMs = 20000;  // keys through TCG, the kernel and the program, on a busy host
+constexpr int kExitTimeoutMs = 10000;
+constexpr int kTextColumns = 80;
 
 // A key pressed on the machine's keyboard and the key the PC's BIOS gives
 // for it, which the headless console is handed.
@@ -31,25 +33,40 @@ struct Press {
   std::vector<Key> pc;             // what the editor reads for it
 };
 
-// The characters a test types, as the keys of a US keyboard.
+// The keys of a US keyboard other than the letters: the character each
+// types plainly and with Shift, and QEMU's name for it.
+struct TypingKey {
+  char plain, shifted;
+  const char* name;
+};
+constexpr TypingKey kTypingKeys[] = {
+    {'`', '~', "grave_accent"}, {'1', '!', "1"}, {'2', '@', "2"}, {'3', '#', "3"},
+    {'4', '$', "4"}, {'5', '%', "5"}, {'6', '^', "6"}, {'7', '&', "7"},
+    {'8', '*', "8"}, {'9', '(', "9"}, {'0', ')', "0"}, {'-', '_', "minus"},
+    {'=', '+', "equal"}, {'[', '{', "bracket_left"}, {']', '}', "bracket_right"}, {'\\', '|', "backslash"},
+    {';', ':', "semicolon"}, {'\'', '"', "apostrophe"}, {',', '<', "comma"}, {'.', '>', "dot"},
+    {'/', '?', "slash"}, {' ', ' ', "spc"},
+};
+
+// A character typed; a press with no chord where the keyboard has no key
+// for it.
 Press Type(char c) {
-  static const char kShifted[] = "~!@#$%^&*()_+{}|:\"<>?";
-  static const char kPlain[] = "`1234567890-=[]\\;',./";
-  static const char* const kNames[] = {"grave_accent", "1", "2", "3", "4", "5", "6", "7",
-                                       "8", "9", "0", "minus", "equal", "bracket_left",
-                                       "bracket_right", "backslash", "semicolon", "apostrophe",
-                                       "comma", "dot", "slash"};
   Press press{{}, {Plain(static_cast<uint8_t>(c))}};
   if (c >= 'a' && c <= 'z') {
     press.chord = {std::string(1, c)};
   } else if (c >= 'A' && c <= 'Z') {
     press.chord = {"shift", std::string(1, static_cast<char>(c - 'A' + 'a'))};
-  } else if (c == ' ') {
-    press.chord = {"spc"};
-  } else if (const char* at = std::strchr(kPlain, c); at != nullptr && c != 0) {
-    press.chord = {kNames[at - kPlain]};
-  } else if (const char* at = std::strchr(kShifted, c); at != nullptr && c != 0) {
-    press.chord = {"shift", kNames[at - kShifted]};
+  } else {
+    for (const TypingKey& key : kTypingKeys) {
+      if (c == key.plain) {
+        press.chord = {key.name};
+        break;
+      }
+      if (c == key.shifted) {
+        press.chord = {"shift", key.name};
+        break;
+      }
+    }
   }
   return press;
 }
@@ -59,6 +76,16 @@ std::vector<Press> TypeText(const std::string& text) {
   for (char c : text) presses.push_back(Type(c));
   return presses;
 }
+
+// One field of a "state" line ("kbmode=3 ... palette=..."), or "".
+std::string StateField(const std::string& state, const std::string& name) {
+  size_t at = state.find(" " + name + "=");
+  if (at == std::string::npos) return "";
+  size_t start = at + name.size() + 2;
+  return state.substr(start, state.find(' ', start) - start);
+}
+
+Press Chord(std::vector<std::string> chord, std::vector<Key> pc) { return {std::move(chord), std::move(pc)}; }
 
 // The screen the editor leaves after the keys, on the headless console: the
 // reference every text memory is held against.
@@ -80,7 +107,7 @@ ExpectedScreen ScreenAfter(const std::vector<Press>& presses) {
   ExpectedScreen screen;
   screen.rows = HeadlessDisplayRows();
   for (int y = 1; y <= screen.rows; ++y) {
-    for (int x = 1; x <= kColumns; ++x) {
+    for (int x = 1; x <= kTextColumns; ++x) {
       screen.cells.push_back(ScreenChar(x, y));
       screen.cells.push_back(ScreenAttr(x, y));
     }
@@ -109,7 +136,29 @@ std::string DescribeDifferences(const TextView& view, const ExpectedScreen& expe
                   gotChar, gotAttr, wantChar, wantAttr);
     text += line;
   }
+  if (differing > 0 && shown > 0) {
+    // The first differing row's characters, as read and as wanted.
+    size_t row = std::stoul(text.substr(text.find("row ") + 4));
+    auto characters = [row](const std::vector<uint8_t>& cells) {
+      std::string line;
+      for (size_t i = (row - 1) * 160; i < row * 160 && i < cells.size(); i += 2) {
+        line += cells[i] >= 32 && cells[i] < 127 ? static_cast<char>(cells[i]) : '.';
+      }
+      return line;
+    };
+    text += "  row " + std::to_string(row) + " reads \"" + characters(view.cells) + "\"\n" + "  wanted    \"" +
+            characters(expected.cells) + "\"\n";
+  }
   return std::to_string(differing) + " cells differ\n" + text;
+}
+
+// The characters of a row of text memory.
+std::string RowText(const TextView& view, int row) {
+  std::string text;
+  for (int x = 0; x < kTextColumns && (row - 1) * 160 + 2 * x < static_cast<int>(view.cells.size()); ++x) {
+    text += static_cast<char>(view.cells[(row - 1) * 160 + 2 * x]);
+  }
+  return text;
 }
 
 bool SameScreen(const TextView& view, const ExpectedScreen& expected) {
@@ -117,8 +166,9 @@ bool SameScreen(const TextView& view, const ExpectedScreen& expected) {
          view.cursorRow == expected.cursorRow;
 }
 
-// One machine for the whole suite: it boots once, and each test starts the
-// program afresh on tty1 and ends it.
+// One machine for the suite: it boots once for all the tests a run takes
+// (CTest runs each alone, a boot of about ten seconds apiece, side by
+// side), and each test starts the program afresh on tty1 and ends it.
 class LinuxConsole : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -146,15 +196,18 @@ class LinuxConsole : public ::testing::Test {
     std::printf("booted in %.1f s\n", bootSeconds);
   }
   void TearDown() override {
-    if (running) {
-      SendChord(*machine, {"ctrl", "x"});
-      AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
-    }
+    if (!running) return;
+    // A program that no longer takes its quit key is killed, so that the
+    // next test finds tty1 free.
+    SendChord(*machine, {"ctrl", "x"});
+    if (!AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs).empty()) return;
+    SendOrder(*machine, "kill 9");
+    AwaitLine(*machine, {"exit", "signal"}, kExitTimeoutMs);
   }
 
   // Starts the program and waits for its start-up screen.
-  void StartProgram() {
-    SendOrder(*machine, "run");
+  void StartProgram(const std::string& order = "run") {
+    SendOrder(*machine, order);
     ASSERT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
     running = true;
     pressed.clear();
@@ -187,6 +240,16 @@ class LinuxConsole : public ::testing::Test {
                   << DescribeDifferences(view, expected);
   }
 
+  // Waits until a row of text memory begins with the text.
+  void WaitForRowStart(int row, const std::string& text) {
+    TextView view;
+    for (int tries = 0; tries < kScreenTimeoutMs / 100; ++tries) {
+      if (ReadTextView(*machine, view) && RowText(view, row).rfind(text, 0) == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "row " << row << " does not begin with \"" << text << "\": " << RowText(view, row);
+  }
+
   // Ends the program with the chord, or with a signal sent to it, and
   // checks the status it reports.
   void ExpectEnding(const std::string& report) {
@@ -203,6 +266,19 @@ class LinuxConsole : public ::testing::Test {
     ASSERT_TRUE(ReadTextView(*machine, view));
     EXPECT_EQ(view.rows, 25);
     EXPECT_EQ(view.characterHeight, 16);
+  }
+
+  // The two screens drawn over the canvas: the colour chooser and the
+  // format screen.
+  void ExpectChooserAndFormatScreen() {
+    // Open, one colour right in the foreground phase: the panel is shown.
+    ExpectScreenAfter({Chord({"alt", "a"}, {Extended(30)}), Chord({"right"}, {Extended(77)})});
+    // Both phases ended: the screen as it was but for the status line's sample.
+    ExpectScreenAfter({Chord({"ret"}, {Plain(13)}), Chord({"ret"}, {Plain(13)})});
+    ExpectScreenAfter(TypeText("x"));
+    // The format screen, and any key closes it.
+    ExpectScreenAfter({Chord({"alt", "s"}, {Extended(31)})});
+    ExpectScreenAfter(TypeText("q"));
   }
 
   static MachineParts* parts;
@@ -225,67 +301,242 @@ TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_TRUE(view.cursorShown);
-  // An underline: the last scan lines of the character cell (once a font
-  // is loaded the kernel draws it ending a line above the cell's last).
+  // An underline, as the console draws it: two of the cell's last three
+  // scan lines (13-14 of 16), not a block.
+  EXPECT_LE(view.cursorStart, view.cursorEnd);
+  EXPECT_GE(view.cursorStart, view.characterHeight - 4);
+  EXPECT_GE(view.cursorEnd, view.characterHeight - 3);
+  EXPECT_LT(view.cursorEnd, view.characterHeight);
+}
+
+TEST_F(LinuxConsole, TypedTextInBothModes) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("Hello, PC! ~{[(<\\|/>)]}"));
+  // Insert mode shifts the rest of the line right.
+  ExpectScreenAfter({{{"home"}, {Extended(71)}}, {{"insert"}, {Extended(82)}}});
+  ExpectScreenAfter(TypeText("ab"));
+}
+
+TEST_F(LinuxConsole, ColourChooserAndFormatScreenIn25Rows) {
+  StartProgram();
+  ExpectChooserAndFormatScreen();
+}
+
+TEST_F(LinuxConsole, ColourChooserAndFormatScreenIn50Rows) {
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ExpectChooserAndFormatScreen();
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  // The underline of an 8-line cell: its last two scan lines but one.
+  EXPECT_TRUE(view.cursorShown);
+  EXPECT_LE(view.cursorStart, view.cursorEnd);
   EXPECT_GE(view.cursorStart, view.characterHeight - 3);
-  EXPECT_GE(view.cursorEnd, view.characterHeight - 2);
+  EXPECT_LT(view.cursorEnd, view.characterHeight);
 }
 
-TEST_F(LinuxConsole, CtrlXEndsWithZeroAndTheConsoleAsItWas) {
+
+// The keys a terminal's bytes cannot carry, each as the BIOS would give it:
+// F-keys, Shift+F1 (echoed), Alt+F2 and Ctrl+F3 (character sets), the
+// modified cursor keys, Alt+keypad entry, Ctrl+Home and Ctrl+PgUp (colours);
+// under the kernel's keymap and under console-setup's, whose Shift+F-keys
+// differ.
+class UnderKeymap : public LinuxConsole, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void UseKeymap(const std::string& keymap) {
+    SendOrder(*machine, "keymap " + keymap);
+    ASSERT_EQ(AwaitLine(*machine, {"keymap", "error"}, kExitTimeoutMs), "keymap set") << machine->log;
+  }
+  void TearDown() override {
+    LinuxConsole::TearDown();
+    if (machine != nullptr && bootError.empty()) UseKeymap("debian");  // the machine's own
+  }
+};
+
+TEST_P(UnderKeymap, KeysOfEveryKindArriveApart) {
+  UseKeymap(GetParam());
   StartProgram();
-  ExpectScreenAfter(TypeText("Hello, PC!"));
-  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
-  ExpectEnding("exit 0");
-  ExpectConsoleAsBefore();
-}
-
-}  // namespace
-
-// ---- The console taken as the PC's, and given back ----
-
-namespace {
-
-// One field of a "state" line ("kbmode=3 ... palette=..."), or "".
-std::string StateField(const std::string& state, const std::string& name) {
-  size_t at = state.find(" " + name + "=");
-  if (at == std::string::npos) return "";
-  size_t start = at + name.size() + 2;
-  return state.substr(start, state.find(' ', start) - start);
-}
-
-Press Chord(std::vector<std::string> chord, std::vector<Key> pc) { return {std::move(chord), std::move(pc)}; }
-
-}  // namespace
-
-// The keys a terminal's bytes cannot carry, each as the BIOS would give it.
-TEST_F(LinuxConsole, KeysOfEveryKindArriveApart) {
-  StartProgram();
-  ExpectScreenAfter(TypeText("Ab1"));
+  ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
   ExpectScreenAfter({Chord({"alt", "f2"}, {Extended(105)}), Chord({"shift", "f1"}, {Extended(84)}),
                      Chord({"ctrl", "f3"}, {Extended(96)}), Chord({"alt", "f10"}, {Extended(113)})});
   ExpectScreenAfter({Chord({"ctrl", "left"}, {Extended(115)}), Chord({"shift", "tab"}, {Extended(15)}),
                      Chord({"ctrl", "end"}, {Extended(117)}), Chord({"alt", "up"}, {Extended(152)})});
-  // The rest of the PC keyboard, which no terminal sends apart.
-  ExpectScreenAfter({Chord({"ctrl", "ret"}, {Plain(10)}), Chord({"ctrl", "backspace"}, {Plain(127)}),
-                     Chord({"ctrl", "tab"}, {Extended(148)}), Chord({"alt", "ret"}, {Extended(28)}),
-                     Chord({"alt", "backspace"}, {Extended(14)}), Chord({"alt", "kp_enter"}, {Extended(166)}),
-                     Chord({"ctrl", "kp_5"}, {Extended(143)}), Chord({"alt", "kp_multiply"}, {Extended(55)}),
-                     Chord({"ctrl", "kp_divide"}, {Extended(149)}), Chord({"shift", "f11"}, {Extended(135)}),
-                     Chord({"alt", "f12"}, {Extended(140)}), Chord({"ctrl", "insert"}, {Extended(146)}),
-                     Chord({"alt", "delete"}, {Extended(163)}), Chord({"alt", "minus"}, {Extended(130)}),
-                     Chord({"ctrl", "backslash"}, {Plain(28)}), Chord({"ctrl", "bracket_right"}, {Plain(29)})});
   // Typed by number: Alt held, 2 5 4 on the keypad.
   ExpectScreenAfter({Chord({"alt", "kp_2", "kp_5", "kp_4"}, {Plain(254)})});
   // Caps Lock, which the program keeps itself while it reads key codes.
   ExpectScreenAfter({Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('Q')}), Chord({"1"}, {Plain('1')}),
                      Chord({"caps_lock"}, {}), Chord({"q"}, {Plain('q')})});
-  // Ctrl+Home changes the colour.
-  ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)})});
+  // Ctrl+Home and Ctrl+PgUp change the colour.
+  ExpectScreenAfter({Chord({"ctrl", "home"}, {Extended(119)}), Chord({"ctrl", "pgup"}, {Extended(132)})});
+  ExpectScreenAfter(TypeText("c"));
   ExpectScreenAfter({Chord({"esc"}, {Plain(27)})});
+}
+
+// On a console that refuses it its settings (not its controlling
+// terminal), the program still shows every cell right and reads the F-keys
+// as the keymap sends them; it ends with the console untouched. The
+// kernel's map sends Shift+F1 and Shift+F2 as F11 and F12 do, so there only
+// Shift+F3 on can be told apart.
+TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
+  UseKeymap(GetParam());
+  StartProgram("run refused");
+  ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
+  if (std::string(GetParam()) == "debian") ExpectScreenAfter({Chord({"shift", "f1"}, {Extended(84)})});
+  ExpectScreenAfter({Chord({"shift", "f3"}, {Extended(86)}), Chord({"shift", "f10"}, {Extended(93)})});
+  ExpectScreenAfter({Chord({"home"}, {Extended(71)})});
+  ExpectScreenAfter(TypeText("Text"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
   ExpectEnding("exit 0");
-  ExpectConsoleAsBefore();
+  // What was refused is said once, at the end.
+  TextView view;
+  ASSERT_TRUE(ReadTextView(*machine, view));
+  int said = 0;
+  for (int row = 1; row <= view.rows; ++row) {
+    said += RowText(view, row).find("vellumark: the console ") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
+  SendOrder(*machine, "state");
+  std::string after = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  for (const char* field : {"kbmode", "vtmode", "rows", "palette", "font", "unimap"}) {
+    EXPECT_EQ(StateField(after, field), StateField(stateBefore, field)) << field;
+  }
 }
+
+// The keys of both tables of the PC keyboard, and the F-keys with each
+// modifier, where consoles' keymaps differ: each as the BIOS gives it. The
+// editor binds few of the second table; the others are echoed, so each
+// shows.
+struct TableKey {
+  const char* name;
+  std::vector<std::string> chord;
+  Key pc;
+};
+const TableKey kTableKeys[] = {
+    // The keys every terminal sends (but the quit keys and the screens).
+    {"Enter", {"ret"}, Plain(13)},
+    {"Ctrl+J", {"ctrl", "j"}, Plain(10)},
+    {"Ctrl+Space", {"ctrl", "spc"}, Extended(3)},
+    {"Backspace", {"backspace"}, Plain(8)},
+    {"Tab", {"tab"}, Plain(9)},
+    {"Esc", {"esc"}, Plain(27)},
+    {"Ctrl+L", {"ctrl", "l"}, Plain(12)},
+    {"Ctrl+Y", {"ctrl", "y"}, Plain(25)},
+    {"Up", {"up"}, Extended(72)},
+    {"Down", {"down"}, Extended(80)},
+    {"Left", {"left"}, Extended(75)},
+    {"Right", {"right"}, Extended(77)},
+    {"Home", {"home"}, Extended(71)},
+    {"End", {"end"}, Extended(79)},
+    {"PgDn", {"pgdn"}, Extended(81)},
+    {"PgUp", {"pgup"}, Extended(73)},
+    {"Ins", {"insert"}, Extended(82)},
+    {"Del", {"delete"}, Extended(83)},
+    {"Shift+Tab", {"shift", "tab"}, Extended(15)},
+    {"Ctrl+Right", {"ctrl", "right"}, Extended(116)},
+    {"Ctrl+PgDn", {"ctrl", "pgdn"}, Extended(118)},
+    {"Alt+Q", {"alt", "q"}, Extended(16)},
+    {"Alt+W", {"alt", "w"}, Extended(17)},
+    {"Alt+E", {"alt", "e"}, Extended(18)},
+    {"Alt+R", {"alt", "r"}, Extended(19)},
+    {"Alt+T", {"alt", "t"}, Extended(20)},
+    {"Alt+Y", {"alt", "y"}, Extended(21)},
+    {"Alt+U", {"alt", "u"}, Extended(22)},
+    {"Alt+I", {"alt", "i"}, Extended(23)},
+    {"Alt+O", {"alt", "o"}, Extended(24)},
+    {"Alt+P", {"alt", "p"}, Extended(25)},
+    {"Alt+D", {"alt", "d"}, Extended(32)},
+    {"Alt+F", {"alt", "f"}, Extended(33)},
+    {"Alt+G", {"alt", "g"}, Extended(34)},
+    {"Alt+H", {"alt", "h"}, Extended(35)},
+    {"Alt+J", {"alt", "j"}, Extended(36)},
+    {"Alt+K", {"alt", "k"}, Extended(37)},
+    {"Alt+L", {"alt", "l"}, Extended(38)},
+    {"Alt+Z", {"alt", "z"}, Extended(44)},
+    {"Alt+V", {"alt", "v"}, Extended(47)},
+    {"Alt+B", {"alt", "b"}, Extended(48)},
+    {"Alt+N", {"alt", "n"}, Extended(49)},
+    {"Alt+2", {"alt", "2"}, Extended(121)},
+    {"Alt+0", {"alt", "0"}, Extended(129)},
+    {"Alt+1", {"alt", "1"}, Extended(120)},
+    // The rest of the PC keyboard.
+    {"Ctrl+Enter", {"ctrl", "ret"}, Plain(10)},
+    {"Ctrl+Backspace", {"ctrl", "backspace"}, Plain(127)},
+    {"Ctrl+[", {"ctrl", "bracket_left"}, Plain(27)},
+    {"Ctrl+\\", {"ctrl", "backslash"}, Plain(28)},
+    {"Ctrl+]", {"ctrl", "bracket_right"}, Plain(29)},
+    {"Ctrl+6", {"ctrl", "6"}, Plain(30)},
+    {"Ctrl+-", {"ctrl", "minus"}, Plain(31)},
+    {"Ctrl+2", {"ctrl", "2"}, Extended(3)},
+    {"Alt+Esc", {"alt", "esc"}, Extended(1)},
+    {"Alt+Backspace", {"alt", "backspace"}, Extended(14)},
+    {"Alt+[", {"alt", "bracket_left"}, Extended(26)},
+    {"Alt+]", {"alt", "bracket_right"}, Extended(27)},
+    {"Alt+Enter", {"alt", "ret"}, Extended(28)},
+    {"Alt+;", {"alt", "semicolon"}, Extended(39)},
+    {"Alt+'", {"alt", "apostrophe"}, Extended(40)},
+    {"Alt+`", {"alt", "grave_accent"}, Extended(41)},
+    {"Alt+\\", {"alt", "backslash"}, Extended(43)},
+    {"Alt+,", {"alt", "comma"}, Extended(51)},
+    {"Alt+.", {"alt", "dot"}, Extended(52)},
+    {"Alt+/", {"alt", "slash"}, Extended(53)},
+    {"Alt+-", {"alt", "minus"}, Extended(130)},
+    {"Alt+=", {"alt", "equal"}, Extended(131)},
+    {"Alt+keypad *", {"alt", "kp_multiply"}, Extended(55)},
+    {"Alt+keypad -", {"alt", "kp_subtract"}, Extended(74)},
+    {"Alt+keypad +", {"alt", "kp_add"}, Extended(78)},
+    {"F11", {"f11"}, Extended(133)},
+    {"F12", {"f12"}, Extended(134)},
+    {"Shift+F11", {"shift", "f11"}, Extended(135)},
+    {"Shift+F12", {"shift", "f12"}, Extended(136)},
+    {"Ctrl+F11", {"ctrl", "f11"}, Extended(137)},
+    {"Ctrl+F12", {"ctrl", "f12"}, Extended(138)},
+    {"Alt+F11", {"alt", "f11"}, Extended(139)},
+    {"Alt+F12", {"alt", "f12"}, Extended(140)},
+    {"Ctrl+Up", {"ctrl", "up"}, Extended(141)},
+    {"Ctrl+Down", {"ctrl", "down"}, Extended(145)},
+    {"Ctrl+keypad -", {"ctrl", "kp_subtract"}, Extended(142)},
+    {"Ctrl+keypad 5", {"ctrl", "kp_5"}, Extended(143)},
+    {"Ctrl+keypad +", {"ctrl", "kp_add"}, Extended(144)},
+    {"Ctrl+Ins", {"ctrl", "insert"}, Extended(146)},
+    {"Ctrl+Del", {"ctrl", "delete"}, Extended(147)},
+    {"Ctrl+Tab", {"ctrl", "tab"}, Extended(148)},
+    {"Ctrl+keypad /", {"ctrl", "kp_divide"}, Extended(149)},
+    {"Ctrl+keypad *", {"ctrl", "kp_multiply"}, Extended(150)},
+    {"Alt+Home", {"alt", "home"}, Extended(151)},
+    {"Alt+Up", {"alt", "up"}, Extended(152)},
+    {"Alt+PgUp", {"alt", "pgup"}, Extended(153)},
+    {"Alt+Left", {"alt", "left"}, Extended(155)},
+    {"Alt+Right", {"alt", "right"}, Extended(157)},
+    {"Alt+End", {"alt", "end"}, Extended(159)},
+    {"Alt+Down", {"alt", "down"}, Extended(160)},
+    {"Alt+PgDn", {"alt", "pgdn"}, Extended(161)},
+    {"Alt+Ins", {"alt", "insert"}, Extended(162)},
+    {"Alt+Del", {"alt", "delete"}, Extended(163)},
+    {"Alt+keypad /", {"alt", "kp_divide"}, Extended(164)},
+    {"Alt+Tab", {"alt", "tab"}, Extended(165)},
+    {"Alt+keypad Enter", {"alt", "kp_enter"}, Extended(166)},
+};
+
+TEST_P(UnderKeymap, EveryKeyOfThePcKeyboardTables) {
+  UseKeymap(GetParam());
+  StartProgram();
+  for (const TableKey& key : kTableKeys) {
+    SCOPED_TRACE(key.name);
+    ExpectScreenAfter({Chord(key.chord, {key.pc})});
+  }
+  // The F-keys with each modifier: Shift's echo, Ctrl's and Alt's sets.
+  static const char* const kFunctionKeys[] = {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10"};
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(kFunctionKeys[i]);
+    ExpectScreenAfter({Chord({"shift", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(84 + i))}),
+                       Chord({"ctrl", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(94 + i))}),
+                       Chord({"alt", kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(104 + i))}),
+                       Chord({kFunctionKeys[i]}, {Extended(static_cast<uint8_t>(59 + i))})});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxConsole, UnderKeymap, ::testing::Values("kernel", "debian"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_F(LinuxConsole, AltMLoadsTheEightByEightFontForFiftyRowsAndBack) {
   StartProgram();
@@ -299,62 +550,71 @@ TEST_F(LinuxConsole, AltMLoadsTheEightByEightFontForFiftyRowsAndBack) {
   ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_EQ(view.characterHeight, 16);
-  // Ended in 80x50, the console is as it was all the same.
-  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
-  ASSERT_TRUE(SendChord(*machine, {"alt", "x"}));
-  ExpectEnding("exit 0");
-  ExpectConsoleAsBefore();
 }
 
-// While the second VT is shown, tty1 has its keyboard, palette, font and
-// map as they were; back on tty1 the screen is the program's again.
+// While the second VT is shown it has the screen and the keys, and tty1
+// has its keyboard, palette, font and map as they were; back on tty1 the
+// screen is the program's again.
 TEST_F(LinuxConsole, AnotherVtShownHasTheConsoleAsItWas) {
   StartProgram();
   ExpectScreenAfter(TypeText("away"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
-  std::string away;
-  for (int tries = 0; tries < 50 && StateField(away, "active") != "2"; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    SendOrder(*machine, "state");
-    away = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
-  }
+  WaitForRowStart(1, "this is tty2");
+  SendOrder(*machine, "state");
+  std::string away = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
   ASSERT_EQ(StateField(away, "active"), "2") << machine->log;
   for (const char* field : {"kbmode", "palette", "font", "unimap", "keymap"}) {
     EXPECT_EQ(StateField(away, field), StateField(stateBefore, field)) << field;
   }
+  // Typed on tty2, not into the editor.
+  ASSERT_TRUE(SendChord(*machine, {"q"}));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
   ExpectScreenAfter(TypeText("back"));
-  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
-  ExpectEnding("exit 0");
+}
+
+// Every way out ends with its status and leaves the console as it was:
+// keyboard mode, VT mode, font and Unicode map, palette, size, keymap.
+struct WayOut {
+  const char* name;
+  std::vector<Press> keys;  // empty: a signal
+  int signalNumber;
+  const char* report;
+};
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
+
+class WaysOut : public LinuxConsole, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(WaysOut, LeaveTheConsoleAsItWas) {
+  const WayOut& way = GetParam();
+  StartProgram();
+  // From 80x50, so that the way out has a font and a size to put back.
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  ExpectScreenAfter(TypeText("bye"));
+  if (way.keys.empty()) {
+    SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
+    ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  } else {
+    PressAll(way.keys);
+  }
+  ExpectEnding(way.report);
   ExpectConsoleAsBefore();
 }
 
-// Ctrl+Break, the ending signals, a crash: each way out leaves the console
-// as it was.
-TEST_F(LinuxConsole, EveryWayOutGivesTheConsoleBack) {
-  struct WayOut {
-    std::vector<std::string> chord;  // or, when empty, the signal
-    int signalNumber;
-    const char* report;
-  };
-  const WayOut ways[] = {
-      {{"alt_r", "x"}, 0, "exit 0"},  // the right Alt is an Alt where AltGr types nothing
-      {{"ctrl", "c"}, 0, "exit 255"},      {{"ctrl", "pause"}, 0, "exit 255"}, {{}, SIGTERM, "exit 143"},
-      {{}, SIGHUP, "exit 129"},            {{}, SIGSEGV, "signal 11"},         {{}, SIGABRT, "signal 6"},
-  };
-  for (const WayOut& way : ways) {
-    SCOPED_TRACE(way.report);
-    StartProgram();
-    ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
-    if (way.chord.empty()) {
-      SendOrder(*machine, "kill " + std::to_string(way.signalNumber));
-    } else {
-      ASSERT_TRUE(SendChord(*machine, way.chord));
-    }
-    ExpectEnding(way.report);
-    ExpectConsoleAsBefore();
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    LinuxConsole, WaysOut,
+    ::testing::Values(WayOut{"CtrlX", {Chord({"ctrl", "x"}, {})}, 0, "exit 0"},
+                      WayOut{"AltX", {Chord({"alt", "x"}, {})}, 0, "exit 0"},
+                      // The right Alt is an Alt where AltGr types nothing.
+                      WayOut{"RightAltX", {Chord({"alt_r", "x"}, {})}, 0, "exit 0"},
+                      WayOut{"CtrlC", {Chord({"ctrl", "c"}, {})}, 0, "exit 255"},
+                      WayOut{"CtrlBreak", {Chord({"ctrl", "pause"}, {})}, 0, "exit 255"},
+                      WayOut{"Sigterm", {}, SIGTERM, "exit 143"},
+                      WayOut{"Sighup", {}, SIGHUP, "exit 129"},
+                      // A crash comes through the prebuilt restore path too.
+                      WayOut{"Sigsegv", {}, SIGSEGV, "signal 11"},
+                      WayOut{"Sigabrt", {}, SIGABRT, "signal 6"}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 // Stopped, the console is as it was; continued, it is the program's again.
 TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
@@ -439,3 +699,109 @@ TEST_F(LinuxConsole, TheChooserAndBlinkingCellsAreTheHeadlessOnes) {
   ExpectEnding("exit 0");
   ExpectConsoleAsBefore();
 }
+
+// A P6 picture as QEMU's screendump writes it: width, height, RGB bytes.
+struct Screendump {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool ReadScreendump(const std::string& path, Screendump& dump) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  int maximum = 0;
+  bool read = std::fscanf(file, "P6 %d %d %d", &dump.width, &dump.height, &maximum) == 3 && maximum == 255 &&
+              std::fgetc(file) != EOF;
+  if (read) {
+    dump.rgb.resize(static_cast<size_t>(dump.width) * dump.height * 3);
+    read = std::fread(dump.rgb.data(), 1, dump.rgb.size(), file) == dump.rgb.size();
+  }
+  std::fclose(file);
+  return read;
+}
+
+// The cells of the dump that do not show what the VGA picture shows: each
+// 8-pixel cell of the framebuffer console against the first 8 of the
+// picture's 9 (the console draws no ninth column). The cursor's cell is
+// left out, since the console blinks it. Names the first dozen in cells.
+int CountDifferentCells(const Screendump& dump, const std::vector<uint32_t>& picture, const ExpectedScreen& expected,
+                        std::string& first) {
+  int height = PictureCellHeight(expected.rows);
+  int differing = 0;
+  for (int row = 0; row < expected.rows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      if (column + 1 == expected.cursorColumn && row + 1 == expected.cursorRow) continue;
+      bool same = true;
+      for (int y = row * height; y < row * height + height && same; ++y) {
+        for (int x = 0; x < 8 && same; ++x) {
+          uint32_t want = picture[static_cast<size_t>(y) * kPictureWidth + column * kPictureCellWidth + x] & 0xFFFFFF;
+          const uint8_t* got = &dump.rgb[(static_cast<size_t>(y) * dump.width + column * 8 + x) * 3];
+          same = static_cast<uint32_t>((got[0] << 16) | (got[1] << 8) | got[2]) == want;
+        }
+      }
+      if (same) continue;
+      if (differing++ < 12) first += " " + std::to_string(row + 1) + "," + std::to_string(column + 1);
+    }
+  }
+  return differing;
+}
+
+// Waits until the screendump shows the picture of the headless screen after
+// the keys; a dump that never does is kept under the name given.
+void ExpectPictureAfter(Machine& machine, const std::vector<Press>& pressed, const std::string& keptAs) {
+  ExpectedScreen expected = ScreenAfter(pressed);
+  std::vector<uint32_t> picture(kPictureBytes / 4);
+  PictureState state;
+  std::vector<PictureRect> changed;
+  std::vector<Cell> cells;
+  for (size_t i = 0; i + 1 < expected.cells.size(); i += 2) cells.push_back({expected.cells[i], expected.cells[i + 1]});
+  DrawPicture(cells.data(), expected.rows, expected.cursorColumn, expected.cursorRow, true, false, state,
+              picture.data(), changed);
+  std::string path = machine.directory + "/screen.ppm";
+  Screendump dump;
+  int differing = -1;
+  std::string first;
+  for (int tries = 0; tries < kScreenTimeoutMs / 200 && differing != 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (!DumpScreen(machine, path) || !ReadScreendump(path, dump) || dump.width < 640 || dump.height < 400) continue;
+    first.clear();
+    differing = CountDifferentCells(dump, picture, expected, first);
+  }
+  EXPECT_EQ(differing, 0) << expected.rows << " rows: cells differ at" << first << "; the dump is " << dump.width
+                          << "x" << dump.height << ", kept as " << keptAs;
+  if (differing != 0) std::filesystem::copy_file(path, keptAs, std::filesystem::copy_options::overwrite_existing);
+}
+
+// The program on a framebuffer console (the bochs DRM driver, no
+// nomodeset): the screen as pixels, against the picture the window draws,
+// in 80x25 and 80x50; and the console as it was after the end.
+TEST(FramebufferConsole, ScreendumpIsTheWindowsPicture) {
+  MachineParts parts = FindMachineParts();
+  if (!parts.missing.empty()) GTEST_SKIP() << parts.missing;
+  Machine machine;
+  std::string error;
+  BootOptions options;
+  options.framebuffer = true;
+  bool booted = BootMachine(machine, parts, options, error);
+  if (!booted) StopMachine(machine);
+  ASSERT_TRUE(booted) << error;
+  SendOrder(machine, "state");
+  std::string before = AwaitLine(machine, {"state"}, kExitTimeoutMs);
+  SendOrder(machine, "run");
+  EXPECT_EQ(AwaitLine(machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine.log;
+
+  std::vector<Press> pressed;
+  ExpectPictureAfter(machine, pressed, "framebuffer-25.ppm");
+  pressed.push_back(Chord({"alt", "m"}, {Extended(50)}));
+  for (const Press& press : TypeText("Fifty")) pressed.push_back(press);
+  for (const Press& press : pressed) SendChord(machine, press.chord);
+  ExpectPictureAfter(machine, pressed, "framebuffer-50.ppm");
+
+  SendChord(machine, {"ctrl", "x"});
+  EXPECT_EQ(AwaitLine(machine, {"exit", "signal"}, kExitTimeoutMs), "exit 0") << machine.log;
+  SendOrder(machine, "state");
+  EXPECT_EQ(AwaitLine(machine, {"state"}, kExitTimeoutMs), before);
+  StopMachine(machine);
+}
+
+}  // namespace
