@@ -21,7 +21,7 @@ set -euo pipefail
 declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux"
-  [window]="libsdl2-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
+  [window]="libsdl2-dev libxtst-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
   [web]="emscripten nodejs npm chromium python3"
   [deb]="dpkg-dev file"
 )
