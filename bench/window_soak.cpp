@@ -49,10 +49,9 @@ struct SoakSettings {
 struct SoakFigures {
   long keys = 0;            // sent, Home included
   long lost = 0;            // letters whose echo never came
-  long focusLost = 0;       // times the window no longer had the X focus
+  long focusLost = 0;       // laps begun without the X focus on the window
+  int stoppedStarts = 0;    // starts in which the window stopped taking keys for good
   int starts = 0;           // of the program, each with its window shown
-  bool stoppedForGood = false;
-  double stoppedAfterSeconds = 0;
   double seconds = 0;
   std::vector<double> echoMs;
 };
@@ -175,15 +174,13 @@ void PressKey(Display* display, KeySym symbol) {
   XFlush(display);
 }
 
-// The window keeps the X focus; there is no window manager to give it back.
-void KeepFocus(Display* display, ::Window window, SoakFigures& figures) {
+// Counted, not mended: there is no window manager to give the focus back,
+// and a window that lost it for good must show as keys lost.
+void CountFocusLost(Display* display, ::Window window, SoakFigures& figures) {
   ::Window focus = 0;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == window) return;
-  figures.focusLost++;
-  XSetInputFocus(display, window, RevertToParent, CurrentTime);
-  XSync(display, False);
+  if (focus != window) figures.focusLost++;
 }
 
 // One letter at column x of row 2, and the time its echo took; false when
@@ -207,8 +204,8 @@ bool TypeAndSee(Display* display, ::Window window, int x, char letter, SoakFigur
 void Soak(Display* display, ::Window window, double seconds, SoakFigures& figures) {
   Clock::time_point start = Clock::now();
   int lostInARow = 0;
-  for (long lap = 0; SecondsSince(start) < seconds; ++lap) {
-    KeepFocus(display, window, figures);
+  for (long lap = 0; SecondsSince(start) < seconds && lostInARow < kLostInARowForGood; ++lap) {
+    CountFocusLost(display, window, figures);
     char letter = static_cast<char>('a' + lap % 26);
     for (int x = 1; x <= 80; ++x) {
       if (TypeAndSee(display, window, x, letter, figures)) {
@@ -218,10 +215,9 @@ void Soak(Display* display, ::Window window, double seconds, SoakFigures& figure
       figures.lost++;
       std::printf("lost: the letter %c at column %d, %.1f s in\n", letter, x, SecondsSince(start));
       if (++lostInARow >= kLostInARowForGood) {
-        figures.stoppedForGood = true;
-        figures.stoppedAfterSeconds = SecondsSince(start);
-        figures.seconds += SecondsSince(start);
-        return;
+        figures.stoppedStarts++;
+        std::printf("stopped: the window took no key after %.1f s of its start\n", SecondsSince(start));
+        break;
       }
       break;
     }
@@ -257,13 +253,33 @@ void Report(const SoakSettings& settings, const std::string& cpus, const SoakFig
   std::printf("keys lost: %ld; focus lost: %ld times\n", figures.lost, figures.focusLost);
   std::printf("echo: median %.1f ms, 99th percentile %.1f ms, longest %.1f ms\n", Percentile(figures.echoMs, 0.5),
               Percentile(figures.echoMs, 0.99), Percentile(figures.echoMs, 1.0));
-  if (figures.stoppedForGood) {
-    std::printf("STOPPED: the window took no key after %.1f s of its start\n", figures.stoppedAfterSeconds);
-  }
+  std::printf("starts in which the window stopped taking keys for good: %d of %d\n", figures.stoppedStarts,
+              figures.starts);
 }
 
-// One start of the program: its window found and given the focus as soon
-// as it is shown, as the end-to-end tests do, then keys for `seconds`.
+// What a program that never showed its picture is doing, for the report.
+void DescribeStall(Display* display, ::Window window, pid_t program) {
+  XWindowAttributes attributes{};
+  if (window != 0 && XGetWindowAttributes(display, window, &attributes)) {
+    std::printf("  its window: %dx%d at %d,%d, %s\n", attributes.width, attributes.height, attributes.x,
+                attributes.y, attributes.map_state == IsViewable ? "viewable" : "not viewable");
+    XImage* image = XGetImage(display, window, 0, 0, 16, 16, AllPlanes, ZPixmap);
+    if (image != nullptr) {
+      std::printf("  top left pixel %06lx, status line cell 4: %s\n", XGetPixel(image, 0, 0) & 0xFFFFFF,
+                  CellShows(display, window, 4, 1, '#') ? "#" : "not #");
+      XDestroyImage(image);
+    }
+  }
+  std::string task = "/proc/" + std::to_string(program) + "/task";
+  std::string command = "for t in " + task + "/*; do echo \"  thread $(basename $t): $(cat $t/comm) " +
+                        "$(cut -d' ' -f3 $t/stat) $(cat $t/wchan)\"; done";
+  [[maybe_unused]] int ignored = std::system(command.c_str());
+  std::fflush(stdout);
+}
+
+// One start of the program: the first window it shows is given the focus
+// at once, as a desktop gives it to a window that appears; then, on the
+// window that shows the picture, keys for `seconds`.
 bool RunOneStart(OwnXServer& server, double seconds, SoakFigures& figures) {
   Display* display = server.display();
   std::string folder;
@@ -278,19 +294,32 @@ bool RunOneStart(OwnXServer& server, double seconds, SoakFigures& figures) {
   if (shown) {
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    while (!CellShows(display, window, 4, 1, '#') && SecondsSince(start) < 10) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    shown = false;
+    while (!shown && SecondsSince(start) < 10) {
+      window = FindProgramWindow(display);
+      shown = window != 0 && CellShows(display, window, 4, 1, '#');
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    shown = CellShows(display, window, 4, 1, '#');
   }
   if (shown) {
     figures.starts++;
     Soak(display, window, seconds, figures);
   } else {
-    std::printf("the window soak: the program's window never showed its status line\n");
+    int status = 0;
+    bool running = program > 0 && waitpid(program, &status, WNOHANG) == 0;
+    std::printf("the window soak: start %d: %s; the program %s\n", figures.starts + 1,
+                window == 0 ? "no window appeared" : "its window never showed the status line",
+                running ? "still runs" : "ended");
+    if (running) DescribeStall(display, window, program);
   }
   if (program > 0) StopProcesses({program});
   if (!folder.empty()) rmdir(folder.c_str());
+  // The X server takes the ended program's window away in its own time: the
+  // next start must not find it.
+  Clock::time_point stopped = Clock::now();
+  while (FindProgramWindow(display) != 0 && SecondsSince(stopped) < 10) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   return shown;
 }
 
@@ -319,7 +348,7 @@ int main(int argc, char** argv) {
   figures.echoMs.reserve(1 << 20);
   std::vector<pid_t> loops = StartBusyLoops(settings.busyLoops);
   bool shown = true;
-  for (int i = 0; i < settings.starts && shown && !figures.stoppedForGood; ++i) {
+  for (int i = 0; i < settings.starts && shown; ++i) {
     shown = RunOneStart(server, settings.minutes * 60 / settings.starts, figures);
   }
   StopProcesses(loops);
