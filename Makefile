@@ -42,7 +42,7 @@ run:
 # UndefinedBehaviorSanitizer so that an access past the canvas fails; then
 # the fuzz targets side by side (FUZZ_SECONDS=0 skips them).
 test:
-	@bash tools/install-deps.sh test window web
+	@bash tools/install-deps.sh test window-test web-test
 	@echo "building: $(BUILD)/, optimised, with the tests"
 	@$(CONFIGURE) -B $(BUILD) $(TEST_TREE) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -120,6 +120,7 @@ run-web: web
 	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
 
 bench-web: web-fontgen
+	@bash tools/install-deps.sh web-test
 	@JOBS=$(JOBS) bash tests/web/run-page-bench.sh . $(BUILD)/vellumark_fontgen
 bench: bench-web
 
@@ -134,14 +135,14 @@ SOAK_STARTS  ?= 1
 .PHONY: run-window bench-window bench-window-soak
 
 run-window:
-	@bash tools/install-deps.sh run window
+	@bash tools/install-deps.sh window
 	@$(CONFIGURE) -B $(BUILD) -DVELLUMARK_WINDOW=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target vellumark-window
 	@status=0; ./$(BUILD)/vellumark-window || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 255 ] || exit $$status
 
 bench-window:
-	@bash tools/install-deps.sh test window
+	@bash tools/install-deps.sh test window-test
 	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=ON -DVELLUMARK_WINDOW=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target window_bench window_xvfb
 	@./$(BENCH_BUILD)/window_bench --benchmark_min_time=$(BENCH_MIN_TIME) --check
@@ -149,7 +150,7 @@ bench-window:
 bench: bench-window
 
 bench-window-soak:
-	@bash tools/install-deps.sh test window
+	@bash tools/install-deps.sh test window-test
 	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=ON -DVELLUMARK_WINDOW=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target window_soak
 	@./$(BENCH_BUILD)/window_soak --minutes $(SOAK_MINUTES) --busy $(SOAK_BUSY) --cpus 2 --starts $(SOAK_STARTS)

@@ -1,6 +1,7 @@
-// The VGA picture: every glyph class, the ninth dot, both fonts, blink and
-// cursor phases, checked pixel for pixel against a picture built here dot by
-// dot; and the drawing of changed cells only.
+// The VGA picture: every code in every colour, the ninth dot, both fonts,
+// blink and cursor phases, checked pixel for pixel against the VGA's picture
+// drawn dot by dot from the BIOS image's own tables; glyphs stated row by
+// row; and the drawing of changed cells only.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,20 +13,9 @@
 #include "console/vga/font.h"
 #include "console/vga/picture.h"
 #include "harness.h"
+#include "vga_reference.h"
 
 namespace {
-
-// The VGA's sixteen colours from their rule, not from the program's table:
-// each channel 00h, AAh for the colour's bit, plus 55h for the intensity
-// bit; brown is dark yellow with its green halved.
-uint32_t ReferenceColor(int pcColor) {
-  uint32_t intensity = (pcColor & 8) != 0 ? 0x55 : 0;
-  uint32_t red = ((pcColor & 4) != 0 ? 0xAA : 0) + intensity;
-  uint32_t green = ((pcColor & 2) != 0 ? 0xAA : 0) + intensity;
-  uint32_t blue = ((pcColor & 1) != 0 ? 0xAA : 0) + intensity;
-  if (pcColor == 6) green = 0x55;
-  return 0xFF000000 | red << 16 | green << 8 | blue;
-}
 
 struct Screen {
   uint8_t bytes[8000] = {};
@@ -45,27 +35,10 @@ struct View {
   bool cursorShown = true;
 };
 
-// One dot as the VGA's attribute controller makes it, asked of nothing
-// but the font tables.
+// One dot of the hardware's picture, from the BIOS image's own tables.
 uint32_t ReferencePixel(const Screen& screen, const View& view, int px, int py) {
-  int lines = 400 / view.rows;
-  int column = px / 9, dot = px % 9;
-  int row = py / lines, line = py % lines;
-  uint8_t character = screen.bytes[(row * 80 + column) * 2];
-  uint8_t attribute = screen.bytes[(row * 80 + column) * 2 + 1];
-  uint32_t foreground = ReferenceColor(attribute % 16);
-  uint32_t background = ReferenceColor((attribute / 16) % 8);
-  bool cursorCell = view.cursorShown && column + 1 == view.cursorX && row + 1 == view.cursorY;
-  int underline = view.rows == 25 ? 13 : 6;
-  if (cursorCell && (line == underline || line == underline + 1)) return foreground;
-  if (attribute >= 128 && !view.blinkShown) return background;
-  uint8_t glyphRow = view.rows == 25 ? kVgaFont8x16[character][line] : kVgaFont8x8[character][line];
-  int fontDot = dot;
-  if (dot == 8) {
-    if (character < 0xC0 || character > 0xDF) return background;
-    fontDot = 7;
-  }
-  return (glyphRow >> (7 - fontDot)) % 2 == 1 ? foreground : background;
+  return ReferenceDot({screen.bytes, view.rows, view.cursorX, view.cursorY, view.blinkShown, view.cursorShown},
+                      px, py);
 }
 
 // A picture in its own memory, drawn from a fresh state.
@@ -134,9 +107,10 @@ void Letters(Screen& screen, int) {
   screen.Write(1, 25, "Page 1", 0x6E);  // brown paper
 }
 
-// The seven glyphs Uni2-VGA8 lacks, the three that code page 865 holds
-// otherwise, and the blanks.
-void SevenAndBlanks(Screen& screen, int) {
+// Glyphs that other fonts draw differently (the arrows and triangles, a few
+// Greek and mathematical signs, the three where code pages 865 and 437
+// part), and the blanks.
+void OftenBorrowedAndBlanks(Screen& screen, int) {
   const uint8_t characters[] = {0x10, 0x11, 0x9E, 0xA9, 0xEC, 0xEF, 0xF0, 0x00, 0xFF, 0x20, 0x9B, 0x9D, 0xAF};
   for (size_t i = 0; i < sizeof characters; ++i) {
     screen.Put(static_cast<int>(2 + 2 * i), 3, characters[i], 0x3E);
@@ -169,8 +143,8 @@ const PictureCase kPictureCases[] = {
     {"EveryCharacter8x8", Rows(50), FillWithEveryCharacter},
     {"LineDrawingNinthDot8x16", Rows(25), FillWithLineDrawing},
     {"LineDrawingNinthDot8x8", Rows(50), FillWithLineDrawing},
-    {"GlyphsUni2Lacks8x8", Rows(50), SevenAndBlanks},
-    {"GlyphsUni2Lacks8x16", Rows(25), SevenAndBlanks},
+    {"OftenBorrowedGlyphs8x8", Rows(50), OftenBorrowedAndBlanks},
+    {"OftenBorrowedGlyphs8x16", Rows(25), OftenBorrowedAndBlanks},
     {"BlinkShown", Blink(true), Blinking},
     {"BlinkHidden", Blink(false), Blinking},
     {"BrightBackgroundAttributeF1Shown", Blink(true), BrightPaper},
@@ -224,43 +198,62 @@ TEST(PictureDots, NinthDotColoursAndCursorAsTheVgaShowsThem) {
   EXPECT_EQ(picture.At(18 + 3, 5), kLightGrey) << "F6h hidden shows light grey, not white";
 }
 
-// The 8x8 glyphs a font file is most likely to get wrong, drawn out: a font
-// whose Unicode table borrows single lines for double ones, arrows for
-// triangles or one Greek letter for another shows here.
+// Glyphs stated row by row as the VGA draws them, so that a table taken from
+// the wrong place (the 8x14 font, another design, a shifted start) shows
+// even where the picture and its reference agree: the round zero with its
+// dot, the double box corner, the shade, and 8x8 glyphs other fonts draw
+// otherwise (double lines as single ones, arrows for triangles, one Greek
+// letter for another).
 struct GlyphCase {
   const char* name;
+  int height;  // 16 or 8
   uint8_t character;
-  const char* lines[8];
+  std::vector<uint8_t> rows;
 };
 
-const GlyphCase kEightByEightGlyphs[] = {
-    {"DoubleHorizontal", 0xCD,
-     {"........", "........", "########", "........", "########", "........", "........", "........"}},
-    {"DoubleVertical", 0xBA,
-     {"..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##.", "..##.##."}},
-    {"TriangleUp", 0x1E,
-     {"........", "...##...", "..####..", ".######.", "########", "########", "........", "........"}},
-    {"PointerRight", 0x10,
-     {"#.......", "###.....", "#####...", "#######.", "#####...", "###.....", "#.......", "........"}},
-    {"Sigma", 0xE5,
-     {"........", "........", ".######.", "##.##...", "##.##...", "##.##...", ".###....", "........"}},
-    {"IdenticalTo", 0xF0,
-     {"........", "#######.", "........", "#######.", "........", "#######.", "........", "........"}},
+const GlyphCase kKnownGlyphs[] = {
+    {"RoundZero8x16", 16, 0x30,
+     {0x00, 0x00, 0x3C, 0x66, 0xC3, 0xC3, 0xDB, 0xDB, 0xC3, 0xC3, 0x66, 0x3C, 0x00, 0x00, 0x00, 0x00}},
+    {"DoubleCorner8x16", 16, 0xC9,
+     {0x00, 0x00, 0x00, 0x00, 0x00, 0x3F, 0x30, 0x37, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}},
+    {"MediumShade8x16", 16, 0xB1,
+     {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}},
+    {"Smile8x8", 8, 0x01, {0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E}},
+    {"DoubleCorner8x8", 8, 0xC9, {0x00, 0x00, 0x3F, 0x30, 0x37, 0x36, 0x36, 0x36}},
+    {"DoubleHorizontal8x8", 8, 0xCD, {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0x00}},
+    {"DoubleVertical8x8", 8, 0xBA, {0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36, 0x36}},
+    {"TriangleUp8x8", 8, 0x1E, {0x00, 0x18, 0x3C, 0x7E, 0xFF, 0xFF, 0x00, 0x00}},
+    {"PointerRight8x8", 8, 0x10, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},
+    {"Sigma8x8", 8, 0xE5, {0x00, 0x00, 0x7E, 0xD8, 0xD8, 0xD8, 0x70, 0x00}},
+    {"IdenticalTo8x8", 8, 0xF0, {0x00, 0xFC, 0x00, 0xFC, 0x00, 0xFC, 0x00, 0x00}},
 };
 
-class EightByEightGlyph : public testing::TestWithParam<GlyphCase> {};
+class KnownGlyph : public testing::TestWithParam<GlyphCase> {};
 
-TEST_P(EightByEightGlyph, IsTheVgaGlyph) {
+TEST_P(KnownGlyph, HasTheVgaRows) {
   const GlyphCase& param = GetParam();
-  for (int line = 0; line < 8; ++line) {
-    std::string drawn;
-    for (int dot = 0; dot < 8; ++dot) drawn += (kVgaFont8x8[param.character][line] & (0x80 >> dot)) != 0 ? '#' : '.';
-    EXPECT_EQ(drawn, param.lines[line]) << "line " << line;
-  }
+  const uint8_t* table = param.height == 16 ? kVgaFont8x16[param.character] : kVgaFont8x8[param.character];
+  EXPECT_EQ(std::vector<uint8_t>(table, table + param.height), param.rows);
 }
 
-INSTANTIATE_TEST_SUITE_P(Font, EightByEightGlyph, testing::ValuesIn(kEightByEightGlyphs),
+INSTANTIATE_TEST_SUITE_P(Font, KnownGlyph, testing::ValuesIn(kKnownGlyphs),
                          [](const testing::TestParamInfo<GlyphCase>& info) { return info.param.name; });
+
+// Every code 01h-FFh in every colour, in both modes, against the hardware's
+// picture drawn from the BIOS image's tables.
+TEST(PictureOfEveryCode, EqualsTheVgaDotForDotInBothModes) {
+  ASSERT_EQ(BiosFonts().problem, "");
+  for (int rows : {25, 50}) {
+    for (int part = 0; part < EveryCodeScreens(rows); ++part) {
+      Screen screen;
+      FillEveryCodeInEveryColour(screen.bytes, rows, part);
+      View view{rows, 0, 0, true, true};
+      Picture picture;
+      picture.Draw(screen.bytes, view);
+      EXPECT_EQ(FirstDifference(picture, screen, view), "") << rows << " rows, screen " << part + 1;
+    }
+  }
+}
 
 // ---- Changed cells only ----
 

@@ -1,6 +1,6 @@
 // The window's picture on SDL's offscreen driver: what the renderer's output
-// holds, read back, against a picture this test builds itself from the font
-// tables and the VGA palette, for a table of screens; after changes that
+// holds, read back, against the VGA's own picture drawn from the BIOS
+// image's tables and the colour rule, for a table of screens; after changes that
 // send only the changed cells; and scaled by whole factors, centred on black.
 #include <gtest/gtest.h>
 
@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/palette.h"
-#include "console/vga/font.h"
 #include "console/window/screen.h"
+#include "vga_reference.h"
 
 namespace {
 
@@ -39,29 +38,12 @@ Screen BlankScreen(int rows) {
   return screen;
 }
 
-// One pixel of the VGA's picture, worked out on its own: the glyph's dot or
-// the ninth column's rule, the blink, the cursor's two scan lines.
+// One pixel of the VGA's picture, from the BIOS image's tables and the
+// colour rule: nothing of the program's own.
 uint32_t ReferencePixel(const Screen& screen, int px, int py) {
-  int height = screen.rows == 50 ? 8 : 16;
-  int column = px / 9;
-  int row = py / height;
-  int dot = px % 9;
-  int line = py % height;
-  uint8_t character = screen.bytes[(row * 80 + column) * 2];
-  uint8_t attribute = screen.bytes[(row * 80 + column) * 2 + 1];
-  uint8_t glyphLine = screen.rows == 50 ? kVgaFont8x8[character][line] : kVgaFont8x16[character][line];
-  bool lit;
-  if (dot < 8) {
-    lit = (glyphLine >> (7 - dot)) & 1;
-  } else {
-    lit = character >= 0xC0 && character <= 0xDF && (glyphLine & 1);
-  }
-  if ((attribute & 0x80) && !screen.blinkShown) lit = false;
-  int firstCursorLine = screen.rows == 50 ? 6 : 13;
-  bool cursorHere = screen.cursorShown && column + 1 == screen.cursorX && row + 1 == screen.cursorY;
-  if (cursorHere && (line == firstCursorLine || line == firstCursorLine + 1)) lit = true;
-  int color = lit ? (attribute & 0x0F) : ((attribute >> 4) & 0x07);
-  return 0xFF000000 | VgaRgb(color);
+  return ReferenceDot({screen.bytes, screen.rows, screen.cursorX, screen.cursorY, screen.blinkShown,
+                       screen.cursorShown},
+                      px, py);
 }
 
 class WindowPicture : public testing::Test {
@@ -203,6 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
                     PictureCase{"Cursor8x8", [] { return Cursor(50, 1, 50, true); }},
                     PictureCase{"CursorHidden", [] { return Cursor(25, 40, 12, false); }}),
     [](const testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+// Every code 01h-FFh in every colour, 25 and 50 rows: the window shows the
+// hardware's picture, dot for dot.
+TEST_F(WindowPicture, EveryCodeInEveryColourIsTheVgaPicture) {
+  ASSERT_EQ(BiosFonts().problem, "");
+  for (int rows : {25, 50}) {
+    for (int part = 0; part < EveryCodeScreens(rows); ++part) {
+      Screen screen = BlankScreen(rows);
+      FillEveryCodeInEveryColour(screen.bytes, rows, part);
+      screen.cursorX = 0;
+      Update(screen);
+      EXPECT_EQ(CompareWithReference(screen), "") << rows << " rows, screen " << part + 1;
+    }
+  }
+}
 
 // A typed character and the status line's digits: only their cells go to
 // the texture, and the texture then holds the whole new picture.

@@ -1,43 +1,64 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages of the named groups are there, installing
-# the missing ones with apt-get (as root, or through sudo); without either,
-# prints the apt-get line to run and fails.
+# the missing ones with apt-get (as root, or through sudo) without asking a
+# question; without root or sudo, prints the apt-get line to run and fails.
 #
 #   tools/install-deps.sh GROUP...
 #
-#   run     the compiler, CMake, make, pkg-config and the terminal library:
-#           all that `make` and `make run` need
-#   test    run, plus GoogleTest, Google Benchmark, libvterm, the VGA fonts, clang and its
-#           sanitizer runtime (fuzzing), groff (the manual page check) and
-#           the Debian packaging tools
-#   window  the SDL window backend, the VGA fonts, its tests' X server, and
-#           kitty, in which the terminal program is tried too
-#   web     the browser backend: emscripten, node and npm, Chromium
-#   deb     run, plus what `make deb` needs
+# A group is what one target needs, and no more; a group that builds on
+# another names it in `needs`.
+#
+#   run          the compiler, CMake, make, pkg-config, the terminal
+#                library and the VGA BIOS image whose fonts are made into
+#                tables while building: all that `make` and `make run` need
+#   window       the window program: SDL2
+#   window-test  the window's tests: an X server, xdotool, ImageMagick, and
+#                kitty, in which the terminal program is tried too
+#   web          the page: emscripten; python3 serves it
+#   web-test     the page's tests: the browsers, node and npm
+#   test         the unit tests and the fuzzers: GoogleTest, Google
+#                Benchmark, libvterm, clang and its sanitizer runtime, groff
+#                (the manual page check), the desktop file and AppStream
+#                checkers and lintian (the packages' check)
+#   deb          what `make deb` needs besides the build
 #
 # Package names follow the release (libclang-rt-dev, not a numbered one).
 set -euo pipefail
 
 declare -A groups=(
-  [run]="cmake make g++ pkg-config libncurses-dev"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file console-data console-setup-linux"
-  [window]="libsdl2-dev libxtst-dev console-data console-setup-linux xvfb xdotool imagemagick kitty"
-  [web]="emscripten nodejs npm chromium python3"
+  [run]="cmake make g++ pkg-config libncurses-dev vgabios"
+  [window]="libsdl2-dev"
+  [window-test]="xvfb xdotool imagemagick libxtst-dev kitty"
+  [web]="emscripten python3"
+  [web-test]="nodejs npm chromium firefox-esr"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian"
   [deb]="dpkg-dev file"
 )
-# Groups that need another group's packages as well.
-declare -A needs=([test]=run [window]=run [web]=run [deb]=run)
+# The groups each group builds on.
+declare -A needs=(
+  [window]="run" [window-test]="window"
+  [web]="run" [web-test]="web" [test]="run" [deb]="run"
+)
 
 [ $# -gt 0 ] || set -- run
-packages=()
+
+# The group, the groups it builds on and theirs, each once.
+wanted=()
+want() {
+  [[ " ${wanted[*]} " == *" $1 "* ]] && return
+  wanted+=("$1")
+  local base
+  for base in ${needs[$1]-}; do want "$base"; done
+}
 for group in "$@"; do
   if [ -z "${groups[$group]+set}" ]; then
-    echo "install-deps: unknown group '$group' (run, test, window, web, deb)" >&2
+    echo "install-deps: unknown group '$group' (run, window, window-test, web, web-test, test, deb)" >&2
     exit 2
   fi
-  [ -n "${needs[$group]+set}" ] && packages+=(${groups[${needs[$group]}]})
-  packages+=(${groups[$group]})
+  want "$group"
 done
+packages=()
+for group in "${wanted[@]}"; do packages+=(${groups[$group]}); done
 
 # Tools that may come from elsewhere than Debian (node's own packages bring
 # npm): their command on the PATH is as good as the package.
@@ -58,13 +79,18 @@ done
 
 echo "Installing missing Debian packages: ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  apt_get=(apt-get)
+  as_root=(env)
 elif command -v sudo >/dev/null 2>&1; then
-  apt_get=(sudo apt-get)
+  # sudo resets the environment, so the frontend is passed on the command.
+  as_root=(sudo env)
 else
   echo "Please install these Debian packages as root: apt-get install ${missing[*]}" >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
+# Nothing asks: debconf takes each question's default (console-data's keymap
+# policy and keyboard-configuration's layout among them), and a changed
+# configuration file of the system's own is kept.
+apt_get=("${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Options::=--force-confdef
+         -o Dpkg::Options::=--force-confold)
 "${apt_get[@]}" update -qq
-"${apt_get[@]}" install -y -qq "${missing[@]}"
+"${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

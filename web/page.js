@@ -1,7 +1,7 @@
 // The page's side of the browser backend (console/web/web.cpp), run before the
 // program: it hands keyboard events and typed text to the program, copies
-// the picture's changed rectangles onto the canvas, wakes the program when a
-// key comes, scales the canvas to the tab and shows the end. Everything the
+// the picture's changed rectangles onto the canvas and into the tab's view,
+// wakes the program when a key comes and shows the end. Everything the
 // editor does happens in the program; nothing here knows a PC key code.
 
 (function () {
@@ -15,13 +15,21 @@
   const kTakenFromBrowser = 1;
   const kDelivered = 2;
 
-  const canvas = document.getElementById('screen');
+  const canvas = document.getElementById('screen');  // the 720x400 picture, not shown itself
+  const view = document.getElementById('view');      // the tab, one canvas pixel a device pixel
   const keyboard = document.getElementById('keys');
   const note = document.getElementById('note');
   const display = document.getElementById('display');
   const context = canvas.getContext('2d', {alpha: false});
+  const viewContext = view.getContext('2d', {alpha: false});
+  // Where the picture lies in the view, in device pixels: its corner and
+  // the whole number of device pixels a picture pixel.
+  const placed = {left: 0, top: 0, factor: 1, ratio: 0, width: 0, height: 0};
+  // What was put on the canvas and is not yet in the view.
+  const changed = {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0};
 
   let picture = null;        // an ImageData over the program's canvas pixels
+  let pictureAddress = 0;    // where they are in the program's memory
   let wakeProgram = null;    // resolves the program's wait
   let phase = 'starting';    // 'running' once the program waits for keys, 'ended'
   let exitCode = null;
@@ -48,19 +56,36 @@
       resolve();
     };
     wakeProgram = wake;
+    fitIfChanged();
     if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
     if (phase === 'starting') phase = 'running';
   });
 
-  Module.vellumarkPut = (pixels, x, y, width, height) => {
-    if (picture === null || picture.data.buffer !== HEAPU8.buffer) {
-      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pixels, kPictureWidth * kPictureHeight * 4);
+  // The program's pixels as an ImageData, made anew when its memory grew.
+  function pictureData() {
+    if (pictureAddress !== 0 && (picture === null || picture.data.buffer !== HEAPU8.buffer)) {
+      const bytes = new Uint8ClampedArray(HEAPU8.buffer, pictureAddress, kPictureWidth * kPictureHeight * 4);
       picture = new ImageData(bytes, kPictureWidth, kPictureHeight);
     }
-    context.putImageData(picture, 0, 0, x, y, width, height);
+    return picture;
+  }
+
+  Module.vellumarkPut = (pixels, x, y, width, height) => {
+    pictureAddress = pixels;
+    context.putImageData(pictureData(), 0, 0, x, y, width, height);
+    changed.left = Math.min(changed.left, x);
+    changed.right = Math.max(changed.right, x + width);
+    changed.top = Math.min(changed.top, y);
+    changed.bottom = Math.max(changed.bottom, y + height);
   };
 
+  // The rectangles of one picture go to the view in one copy, of the box
+  // around them all, once the program has put them all.
   Module.vellumarkPictureShown = () => {
+    if (changed.left < changed.right) {
+      showRect(changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top);
+    }
+    Object.assign(changed, {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0});
     stats.pictures++;
     if (pendingKeyMs >= 0) stats.keyToPictureMs.push(performance.now() - pendingKeyMs);
     pendingKeyMs = -1;
@@ -92,7 +117,7 @@
     if (phase === 'ended') return;
     phase = 'ended';
     exitCode = code;
-    canvas.classList.add('ended');
+    view.classList.add('ended');
     const reason = lastError !== '' ? ` (${lastError})` : '';
     note.textContent = `The editor ended with exit code ${code}${reason}. Reload the page to start it again.`;
     note.hidden = false;
@@ -176,18 +201,101 @@
     event.returnValue = '';
   });
 
-  // ---- The picture's size: a whole number of device pixels a picture pixel ----
+  // ---- The picture in the tab: whole device pixels ----
 
+  // The view covers the tab and holds as many pixels as the tab has device
+  // pixels, so that it is shown one to one; the picture is copied into it at
+  // the largest whole factor that fits, its corner on a whole device pixel,
+  // black around. A canvas sized or placed in CSS pixels instead lands
+  // between device pixels at ratios such as 1.5 or 1.75, and the browser
+  // then blends its edges or resamples all of it.
+
+  // The picture's pixels are written into the view, each repeated factor
+  // times across and down: a copy through a canvas (drawImage) would take a
+  // snapshot of all of it for every blink of the cursor.
+  function showRect(x, y, width, height) {
+    const shown = pictureData();
+    if (shown === null) return;
+    const factor = placed.factor;
+    if (factor === 1) {
+      viewContext.putImageData(shown, placed.left, placed.top, x, y, width, height);
+      return;
+    }
+    const from = new Uint32Array(shown.data.buffer, shown.data.byteOffset, kPictureWidth * kPictureHeight);
+    const scaled = new ImageData(width * factor, height * factor);
+    const to = new Uint32Array(scaled.data.buffer);
+    const lineLength = width * factor;
+    let at = 0;
+    for (let row = y; row < y + height; row++) {
+      const lineStart = at;
+      for (let column = x; column < x + width; column++) {
+        to.fill(from[row * kPictureWidth + column], at, at + factor);
+        at += factor;
+      }
+      for (let copy = 1; copy < factor; copy++, at += lineLength) to.copyWithin(at, lineStart, lineStart + lineLength);
+    }
+    viewContext.putImageData(scaled, placed.left + x * factor, placed.top + y * factor);
+  }
+
+  function placePicture(deviceWidth, deviceHeight) {
+    const ratio = window.devicePixelRatio || 1;
+    placed.ratio = ratio;
+    placed.width = view.clientWidth;
+    placed.height = view.clientHeight;
+    const factor = Math.max(1, Math.floor(Math.min(deviceWidth / kPictureWidth, deviceHeight / kPictureHeight)));
+    placed.factor = factor;
+    placed.left = Math.max(0, Math.floor((deviceWidth - kPictureWidth * factor) / 2));
+    placed.top = Math.max(0, Math.floor((deviceHeight - kPictureHeight * factor) / 2));
+    view.width = deviceWidth;    // which clears it and its drawing state
+    view.height = deviceHeight;
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.fillStyle = '#000';
+    viewContext.fillRect(0, 0, deviceWidth, deviceHeight);
+    showRect(0, 0, kPictureWidth, kPictureHeight);
+    // The keyboard field lies over the picture, where a click gives it the keys back.
+    keyboard.style.left = `${placed.left / ratio}px`;
+    keyboard.style.top = `${placed.top / ratio}px`;
+    keyboard.style.width = `${kPictureWidth * factor / ratio}px`;
+    keyboard.style.height = `${kPictureHeight * factor / ratio}px`;
+  }
+
+  // The browser says how many device pixels the view's box covers where it
+  // can; elsewhere, and when only the ratio changed (which not every browser
+  // reports to the observer), they are worked out from the ratio.
   function fitToTab() {
     const ratio = window.devicePixelRatio || 1;
-    const factor = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kPictureWidth,
-                                                   window.innerHeight * ratio / kPictureHeight)));
-    for (const element of [canvas, keyboard]) {
-      element.style.width = `${kPictureWidth * factor / ratio}px`;
-      element.style.height = `${kPictureHeight * factor / ratio}px`;
+    placePicture(Math.round(view.clientWidth * ratio), Math.round(view.clientHeight * ratio));
+  }
+  // Some browsers tell of a new ratio before devicePixelRatio holds it: the
+  // place is checked again at the next frame and at every wake-up.
+  function fitIfChanged() {
+    const ratio = window.devicePixelRatio || 1;
+    if (ratio !== placed.ratio || view.clientWidth !== placed.width || view.clientHeight !== placed.height) {
+      fitToTab();
     }
   }
-  window.addEventListener('resize', fitToTab);
+  function watchRatio() {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => { requestAnimationFrame(fitIfChanged); watchRatio(); }, {once: true});
+  }
+  window.addEventListener('resize', () => requestAnimationFrame(fitIfChanged));
+  watchRatio();
+  try {
+    new ResizeObserver((entries) => {
+      // Its figures are taken where they agree with the ratio: an emulated
+      // ratio (a browser's device mode) leaves them at the real screen's.
+      const size = entries[entries.length - 1].devicePixelContentBoxSize;
+      const ratio = window.devicePixelRatio || 1;
+      if (size && size[0] && Math.abs(size[0].inlineSize - view.clientWidth * ratio) < 1 &&
+          Math.abs(size[0].blockSize - view.clientHeight * ratio) < 1) {
+        placePicture(size[0].inlineSize, size[0].blockSize);
+      } else {
+        fitToTab();
+      }
+    }).observe(view, {box: 'device-pixel-content-box'});
+  } catch (error) {
+    // No observer of device pixels: the resize and ratio events above do.
+  }
   fitToTab();
   keyboard.focus();
 
@@ -200,6 +308,7 @@
     get exitCode() { return exitCode; },
     get note() { return note.hidden ? '' : note.textContent; },
     get keyboardLocked() { return keyboardLocked; },
+    get placed() { return Object.assign({}, placed); },
     stats,
     displayRows: () => Module._WebDisplayRows(),
     drawingsChanged: () => Module._WebDrawingsChanged() !== 0,

@@ -90,10 +90,13 @@ void CopyRectToCanvas(const PictureRect& rect) {
   PutPictureRect(web.canvasPixels, rect.x, rect.y, rect.width, rect.height);
 }
 
-void PresentScreen() {
+// lastPicture: the picture that stays once the program ended shows every
+// blinking character, whatever phase the blink was in, as the screen keeps
+// its contents at exit; a glyph caught hidden would be lost from it.
+void PresentScreen(bool lastPicture = false) {
   int64_t frame = FrameNumber(MonotonicNs());
   bool cursorShown = frame / kCursorBlinkFrames % 2 == 0;
-  bool blinkShown = frame / kCharacterBlinkFrames % 2 == 0;
+  bool blinkShown = lastPicture || frame / kCharacterBlinkFrames % 2 == 0;
   web.changed.clear();
   DrawPicture(TextScreen, console.displayRows, console.cursorX, console.cursorY, blinkShown, cursorShown,
               web.picture, web.pixels, web.changed);
@@ -210,7 +213,7 @@ void BackendStart() {
 }
 
 // The last picture stays on the canvas.
-void BackendRestore() { PresentScreen(); }
+void BackendRestore() { PresentScreen(true); }
 
 bool BackendKeystrokeWaiting() {
   if (KeystrokeReady()) return true;
@@ -243,7 +246,7 @@ void BackendBell() { web.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
 
 void BackendExit(int code) {
-  PresentScreen();
+  PresentScreen(true);
   ShowProgramEnded(code);
   for (;;) WaitForever();
 }

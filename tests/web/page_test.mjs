@@ -1,27 +1,31 @@
-// The page in Debian's Chromium, headless, driven through its DevTools
-// protocol: the start-up picture read back from the canvas against the
-// reference DrawPicture made on the host, keys typed through the protocol's
-// key events reaching the editor, the slide's pace, the 50-row mode, every
-// way out and the page's "leave page?" question.
+// The page in Debian's Chromium (its DevTools protocol) and Firefox
+// (WebDriver BiDi), headless: the start-up picture read back from the canvas
+// against the reference DrawPicture made on the host, the tab's own device
+// pixels at each device pixel ratio, keys typed through the protocol's key
+// events reaching the editor, the slide's pace, the 50-row mode, every way
+// out, the last picture and the page's "leave page?" question.
 //
-//   node page_test.mjs --chromium PATH --page index.html --references DIR [--only NAME]
-// DIR holds web_reference_picture's startup.rgba and chooser.rgba.
+//   node page_test.mjs [--chromium PATH] [--firefox PATH] --page index.html --references DIR [--only NAME]
+// DIR holds web_reference_picture's startup.rgba, chooser.rgba and blinking.rgba.
 import {readFileSync, mkdtempSync, rmSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {parseArgs} from 'node:util';
 
-import {launchChromium, openPage, picture, screenText, sleep, waitForQuiet, pressChord} from './page_driver.mjs';
+import {decodePng, launchBrowser, openPage, picture, screenText, sleep, waitForQuiet, pressChord}
+  from './page_driver.mjs';
 
 const {values: options} = parseArgs({options: {
-  chromium: {type: 'string'}, page: {type: 'string'}, references: {type: 'string'}, only: {type: 'string'},
+  chromium: {type: 'string'}, firefox: {type: 'string'}, page: {type: 'string'}, references: {type: 'string'},
+  only: {type: 'string'},
 }});
 
 const kPictureBytes = 720 * 400 * 4;
 const references = {
   startup: readFileSync(join(options.references, 'startup.rgba')),
   chooser: readFileSync(join(options.references, 'chooser.rgba')),
+  blinking: readFileSync(join(options.references, 'blinking.rgba')),
 };
 const kPhases = ['blink shown, cursor shown', 'blink shown, cursor hidden',
                  'blink hidden, cursor shown', 'blink hidden, cursor hidden'];
@@ -59,16 +63,88 @@ async function expectPicture(page, reference, when) {
 
 const expectStartupPicture = (page, when) => expectPicture(page, references.startup, when);
 
+// The index of the first device pixel of the screenshot that is not the
+// reference picture at `factor` device pixels a dot with its corner at
+// (left, top) and black around it, or -1.
+function firstWrongPixel(shot, left, top, factor, expected) {
+  const {width, height, rgb} = shot;
+  for (let y = 0; y < height; y++) {
+    const row = Math.floor((y - top) / factor);
+    for (let x = 0; x < width; x++) {
+      const column = Math.floor((x - left) / factor);
+      const inside = row >= 0 && row < 400 && column >= 0 && column < 720;
+      const at = (y * width + x) * 3;
+      const from = (row * 720 + column) * 4;
+      for (let c = 0; c < 3; c++) {
+        if (rgb[at + c] !== (inside ? expected[from + c] : 0)) return y * width + x;
+      }
+    }
+  }
+  return -1;
+}
+
+// Whether the screenshot shows the reference (in any blink phase) at the
+// largest whole factor that fits, centred either way when a margin is odd.
+function exactPicture(shot, reference) {
+  const factor = Math.max(1, Math.floor(Math.min(shot.width / 720, shot.height / 400)));
+  const marginX = shot.width - 720 * factor, marginY = shot.height - 400 * factor;
+  let furthest = -1, problem = '';
+  for (const left of new Set([Math.floor(marginX / 2), Math.ceil(marginX / 2)])) {
+    for (const top of new Set([Math.floor(marginY / 2), Math.ceil(marginY / 2)])) {
+      for (let phase = 0; phase < kPhases.length; phase++) {
+        const wrong = firstWrongPixel(shot, left, top, factor,
+                                      reference.subarray(phase * kPictureBytes, (phase + 1) * kPictureBytes));
+        if (wrong < 0) return {factor, left, top};
+        if (wrong > furthest) {
+          furthest = wrong;
+          const x = wrong % shot.width, y = Math.floor(wrong / shot.width);
+          const shown = Array.from(shot.rgb.subarray(wrong * 3, wrong * 3 + 3), (v) => v.toString(16).padStart(2, '0'));
+          problem = `${factor}x at (${left}, ${top}) of ${shot.width}x${shot.height}: device pixel (${x}, ${y}) ` +
+                    `is ${shown.join('')}`;
+        }
+      }
+    }
+  }
+  return {factor: 0, problem};
+}
+
 async function expectEnded(page, code) {
   await page.waitForFunction(() => window.vellumark.phase === 'ended', {timeout: 5000});
   const ended = await page.evaluate(() => ({
     code: window.vellumark.exitCode, note: window.vellumark.note,
-    filter: getComputedStyle(document.getElementById('screen')).filter,
+    filter: getComputedStyle(document.getElementById('view')).filter,
   }));
   assert(ended.code === code, `exit code ${ended.code}, expected ${code}`);
   assert(new RegExp(`ended with exit code ${code}\\b.*Reload the page`).test(ended.note),
          `the ending line says "${ended.note}"`);
   assert(/brightness/.test(ended.filter), `the last picture is not dimmed (filter: ${ended.filter})`);
+}
+
+// The character blink's half period: 16 frames of 70 Hz.
+const kBlinkHalfPeriodMs = 228;
+
+// A light grey X on black with bit 7 set, typed at row 2 column 1; then
+// Ctrl+X just after its blink turns to the phase asked for. Returns how long
+// after that turn the page had ended: a bound on when the end came.
+async function endInBlinkPhase(page, shown) {
+  for (let i = 0; i < 8; i++) await pressChord(page, ['Control'], 'PageDown');
+  await page.keyboard.type('X');
+  await sleep(100);
+  const shownNow = () => page.evaluate(() => {
+    const dots = document.getElementById('screen').getContext('2d').getImageData(0, 16, 9, 16).data;
+    return dots.some((value, i) => i % 4 !== 3 && value !== 0);
+  });
+  let turnedAt = 0;
+  for (let was = await shownNow(), tries = 0; tries < 200 && turnedAt === 0; tries++) {
+    const now = await shownNow();
+    if (now !== was && now === shown) turnedAt = Date.now();
+    was = now;
+    if (turnedAt === 0) await sleep(5);
+  }
+  assert(turnedAt > 0, `the X never turned ${shown ? 'shown' : 'hidden'}`);
+  await pressChord(page, ['Control'], 'x');
+  await expectEnded(page, 0);
+  return Date.now() - turnedAt;
 }
 
 // Frames waited from the key to the last of a run of frame waits, and how long it took.
@@ -92,36 +168,45 @@ const cases = {
     const page = await openPage(browser, options.page);
     await expectStartupPicture(page, 'at start-up');
     const layout = await page.evaluate(() => {
-      const canvas = document.getElementById('screen');
-      const style = getComputedStyle(canvas);
-      return {rendering: style.imageRendering, width: canvas.getBoundingClientRect().width * devicePixelRatio,
+      const view = document.getElementById('view');
+      return {view: [view.width, view.height], tab: [innerWidth * devicePixelRatio, innerHeight * devicePixelRatio],
+              width: document.getElementById('keys').getBoundingClientRect().width * devicePixelRatio,
               focused: document.activeElement && document.activeElement.id,
               drawings: window.vellumark.drawingsChanged()};
     });
-    assert(layout.rendering === 'pixelated', `image-rendering is ${layout.rendering}`);
-    assert(layout.width % 720 === 0, `the canvas is ${layout.width} device pixels wide, not a whole multiple of 720`);
+    assert(layout.view.every((pixels, i) => Math.abs(pixels - layout.tab[i]) < 1),
+           `the view holds ${layout.view.join('x')} pixels for a tab of ${layout.tab.join('x')} device pixels`);
+    assert(Math.abs(layout.width % 720) < 0.01, `the keyboard field is ${layout.width} device pixels wide, not a whole multiple of 720`);
     assert(layout.focused === 'keys', `the keyboard is not focused at load (${layout.focused})`);
     assert(layout.drawings === false, 'the intro alone counts as a drawing');
     return `matched, ${layout.width / 720}x`;
   },
 
-  async scalesByAWholeFactorOfDevicePixels(browser) {
+  async exactInDevicePixelsAtEveryRatio(browser) {
     const page = await openPage(browser, options.page);
     const seen = [];
-    for (const [width, height, ratio, factor] of [[800, 600, 1, 1], [1600, 900, 1, 2], [1600, 900, 2, 4],
-                                                  [1000, 700, 1.5, 2], [500, 300, 1, 1]]) {
-      await page.setViewport({width, height, deviceScaleFactor: ratio});
-      await sleep(50);
-      const shown = await page.evaluate(() => {
-        const box = document.getElementById('screen').getBoundingClientRect();
-        return {width: box.width * devicePixelRatio, height: box.height * devicePixelRatio,
-                centre: box.left + box.width / 2, tab: window.innerWidth / 2};
-      });
-      assert(Math.abs(shown.width - 720 * factor) < 0.01 && Math.abs(shown.height - 400 * factor) < 0.01,
-             `${width}x${height} at ${ratio}: ${shown.width}x${shown.height} device pixels, expected ${factor}x`);
-      if (factor > 1) assert(Math.abs(shown.centre - shown.tab) < 1, `${width}x${height}: not centred`);
-      seen.push(`${width}x${height}@${ratio}: ${factor}x`);
+    for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.5, 3]) {
+      for (const [width, height] of [[1000, 700], [787, 433]]) {
+        await page.setViewport({width, height, deviceScaleFactor: ratio});
+        // The page places the picture anew within a blink phase of a change.
+        await page.waitForFunction((ratio, width) => window.vellumark.placed.ratio === ratio &&
+                                   window.vellumark.placed.width === width, {timeout: 2000}, ratio, width);
+        await sleep(50);
+        const shot = decodePng(await page.screenshot({type: 'png'}));
+        const shown = exactPicture(shot, references.startup);
+        assert(shown.factor > 0, `${width}x${height} at ${ratio}: not the picture in whole device pixels: ` +
+                                 shown.problem);
+        seen.push(`${ratio}: ${shot.width}x${shot.height} ${shown.factor}x`);
+      }
     }
+    // Then the chooser's slide, which changes the picture a few rows at a
+    // time: what it leaves, at 2x, is the chooser's picture still.
+    await page.setViewport({width: 1000, height: 700, deviceScaleFactor: 1.75});
+    await page.waitForFunction(() => window.vellumark.placed.ratio === 1.75, {timeout: 2000});
+    await pressChord(page, ['Alt'], 'a');
+    await waitForQuiet(page, () => window.vellumark.stats.frameWaits, 400);
+    const shown = exactPicture(decodePng(await page.screenshot({type: 'png'})), references.chooser);
+    assert(shown.factor === 2, `the chooser at 1.75: not the picture in whole device pixels: ${shown.problem}`);
     return seen.join(', ');
   },
 
@@ -131,20 +216,21 @@ const cases = {
     await page.waitForFunction(() => document.fullscreenElement !== null, {timeout: 2000});
     await sleep(100);
     const shown = await page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
       const keys = document.getElementById('keys').getBoundingClientRect();
+      const view = document.getElementById('view');
       return {id: document.fullscreenElement.id, locked: window.vellumark.keyboardLocked,
-              width: box.width * devicePixelRatio, screen: screen.width * devicePixelRatio,
-              keysOverPicture: keys.left === box.left && keys.top === box.top && keys.width === box.width &&
-                               keys.height === box.height};
+              width: keys.width * devicePixelRatio, screen: screen.width * devicePixelRatio,
+              view: view.width, centred: Math.abs(keys.left + keys.width / 2 - innerWidth / 2) < 1,
+              viewInFullScreen: document.fullscreenElement.contains(view)};
     });
-    assert(shown.keysOverPicture, 'in full screen the keyboard field does not lie over the picture');
-    assert(shown.id === 'display', `full screen shows #${shown.id}`);
+    assert(shown.centred, 'in full screen the keyboard field does not lie over the centred picture');
+    assert(shown.id === 'display' && shown.viewInFullScreen, `full screen shows #${shown.id}`);
+    assert(Math.abs(shown.view - shown.screen) < 1, `in full screen the view is ${shown.view} pixels wide`);
     assert(shown.locked, 'the keyboard is not locked in full screen');
     assert(shown.width % 720 === 0 && shown.width <= shown.screen, `in full screen the picture is ${shown.width} pixels wide`);
     // A click on the picture where it lies now keeps the keys with the page.
     const centre = await page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
+      const box = document.getElementById('keys').getBoundingClientRect();
       return {x: box.left + box.width / 2, y: box.top + box.height / 2};
     });
     await page.mouse.click(centre.x, centre.y);
@@ -169,15 +255,19 @@ const cases = {
     }
   },
 
-  async typingReachesTheEditor(browser) {
+  async typingReachesTheEditor(browser, kind) {
     const page = await openPage(browser, options.page);
     await page.keyboard.type('Hi!');
     await page.keyboard.type('é┌');  // not on the US layout: sent as typed text, as an input method would
-    // A dead key's composition, as the protocol's input method sends it:
-    // the tilde shows while composing and only the ñ is typed.
-    const session = await page.createCDPSession();
-    await session.send('Input.imeSetComposition', {text: '~', selectionStart: 1, selectionEnd: 1});
-    await session.send('Input.insertText', {text: 'ñ'});
+    if (kind === 'chromium') {
+      // A dead key's composition, as the protocol's input method sends it:
+      // the tilde shows while composing and only the ñ is typed.
+      const session = await page.createCDPSession();
+      await session.send('Input.imeSetComposition', {text: '~', selectionStart: 1, selectionEnd: 1});
+      await session.send('Input.insertText', {text: 'ñ'});
+    } else {
+      await page.keyboard.type('ñ');  // WebDriver has no input method
+    }
     await page.keyboard.type('€');  // no code page 437 glyph: ignored
     await page.keyboard.type('↑');  // its byte is Ctrl-X's: ignored, the editor goes on
     await page.keyboard.press('Enter');
@@ -281,6 +371,25 @@ const cases = {
     await expectStartupPicture(page, 'after the end');
   },
 
+  async theLastPictureShowsBlinkingGlyphsInEitherPhase(browser) {
+    const seen = [];
+    for (const endIn of ['hidden', 'shown']) {
+      // A try whose end came later than the phase lasts proves nothing: again.
+      let endedAfter = Infinity;
+      for (let attempt = 0; attempt < 3 && endedAfter >= kBlinkHalfPeriodMs; attempt++) {
+        const page = await openPage(browser, options.page);
+        endedAfter = await endInBlinkPhase(page, endIn === 'shown');
+        await expectPicture(page, references.blinking, `ended with the blink ${endIn} (${endedAfter} ms in)`);
+        const phase = matchReference(await picture(page), references.blinking).phase;
+        assert(phase.startsWith('blink shown'), `ended with the blink ${endIn}, the last picture has it ${phase}`);
+        await page.close();
+      }
+      assert(endedAfter < kBlinkHalfPeriodMs, `the end never came within the blink's ${endIn} phase`);
+      seen.push(`${endIn}: ended within ${endedAfter} ms of the phase's start`);
+    }
+    return seen.join(', ');
+  },
+
   async altXEnds(browser) {
     const page = await openPage(browser, options.page);
     await pressChord(page, ['Alt'], 'x');
@@ -331,25 +440,35 @@ const cases = {
   },
 };
 
-const userDataDir = mkdtempSync(join(tmpdir(), 'vellumark-chromium-'));
-const browser = await launchChromium(options.chromium, userDataDir);
+// Cases that need what only Chromium offers: the DevTools protocol's dead
+// key, the Keyboard Lock API.
+const kChromiumOnly = new Set(['aDoubleClickGoesFullScreenWithTheKeyboardLocked',
+                               'everyKeyButADeadOneIsTakenFromTheBrowser']);
+
 let failures = 0;
-try {
-  for (const [name, run] of Object.entries(cases)) {
-    if (options.only && options.only !== name) continue;
-    const started = Date.now();
-    try {
-      const detail = await run(browser);
-      console.log(`ok   ${name} (${Date.now() - started} ms)${detail ? ': ' + detail : ''}`);
-    } catch (error) {
-      failures++;
-      console.log(`FAIL ${name}: ${error.message}`);
+for (const [kind, executablePath] of [['chromium', options.chromium], ['firefox', options.firefox]]) {
+  if (!executablePath) continue;
+  const userDataDir = mkdtempSync(join(tmpdir(), `vellumark-${kind}-`));
+  const browser = await launchBrowser(kind, executablePath, userDataDir);
+  console.log(`in ${kind}: ${await browser.version()}`);
+  try {
+    for (const [name, run] of Object.entries(cases)) {
+      if (options.only && options.only !== name) continue;
+      if (kind !== 'chromium' && kChromiumOnly.has(name)) continue;
+      const started = Date.now();
+      try {
+        const detail = await run(browser, kind);
+        console.log(`ok   ${kind} ${name} (${Date.now() - started} ms)${detail ? ': ' + detail : ''}`);
+      } catch (error) {
+        failures++;
+        console.log(`FAIL ${kind} ${name}: ${error.message}`);
+      }
+      for (const page of await browser.pages()) await page.close().catch(() => {});
     }
-    for (const page of await browser.pages()) await page.close().catch(() => {});
+  } finally {
+    await browser.close();
+    rmSync(userDataDir, {recursive: true, force: true});
   }
-} finally {
-  await browser.close();
-  rmSync(userDataDir, {recursive: true, force: true});
 }
 console.log(failures === 0 ? 'all page tests passed' : `${failures} page test(s) failed`);
 process.exit(failures === 0 ? 0 : 1);

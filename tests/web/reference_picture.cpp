@@ -3,11 +3,12 @@
 // on the host, so that the page and the reference come from the same font
 // tables. Two screens: the start-up screen, and the colour chooser open
 // after Alt+A (all sixteen colours, so that a channel swapped on the way to
-// the canvas shows). Each as four pictures, one after the other, in the
+// the canvas shows), and an X typed after eight Ctrl+PgDn (light grey on
+// black, blinking), for the last picture after the end. Each as four pictures, one after the other, in the
 // canvas's byte order (R, G, B, A): blink shown or hidden, each with the
 // cursor shown or hidden, because the page may be read back in any phase.
 //
-//   web_reference_picture DIRECTORY   (writes startup.rgba and chooser.rgba)
+//   web_reference_picture DIRECTORY   (writes startup.rgba, chooser.rgba and blinking.rgba)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,6 +63,14 @@ bool WritePictures(const std::string& path, const std::vector<Keystroke>& keys) 
   return std::fclose(out) == 0;
 }
 
+// Eight backgrounds down from light grey on black: the same colours with
+// bit 7 set, 87h.
+std::vector<Keystroke> BlinkingX() {
+  std::vector<Keystroke> keys(8, Keystroke{0, kScanCtrlPgDn});
+  keys.push_back({'X', 0});
+  return keys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,6 +80,7 @@ int main(int argc, char** argv) {
   }
   std::string directory = argv[1];
   bool written = WritePictures(directory + "/startup.rgba", {}) &&
-                 WritePictures(directory + "/chooser.rgba", {{0, kScanAltA}});
+                 WritePictures(directory + "/chooser.rgba", {{0, kScanAltA}}) &&
+                 WritePictures(directory + "/blinking.rgba", BlinkingX());
   return written ? 0 : 1;
 }

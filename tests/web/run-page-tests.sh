@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The page in Debian's Chromium: brings build-web/ up to date as `make web`
-# does, makes the reference pictures on the host and runs page_test.mjs.
-# Skipped (exit 77) with the reason where a tool it needs is missing.
+# The page in Debian's Chromium and Firefox: brings build-web/ up to date as
+# `make web` does, makes the reference pictures on the host and runs
+# page_test.mjs in each. Skipped (exit 77) with the reason where a tool it
+# needs is missing; where only one browser is, the tests run in it and the
+# result is still a skip, so that the missing one shows.
 #   run-page-tests.sh SOURCE_DIR HOST_FONTGEN REFERENCE_TOOL
 set -euo pipefail
 source_dir=$1
@@ -16,5 +18,9 @@ bash "$source_dir/web/build.sh" "$source_dir" "$source_dir/build-web" "$fontgen"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$reference_tool" "$work"
-node "$tests_dir/page_test.mjs" --chromium "$chromium" --page "$source_dir/build-web/index.html" \
-     --references "$work"
+browsers=()
+[ -n "$chromium" ] && browsers+=(--chromium "$chromium")
+[ -n "$firefox" ] && browsers+=(--firefox "$firefox")
+node "$tests_dir/page_test.mjs" "${browsers[@]}" --page "$source_dir/build-web/index.html" --references "$work"
+[ -n "$chromium" ] || skip "Chromium is not installed (apt-get install chromium); the page passed in Firefox"
+[ -n "$firefox" ] || skip "Firefox is not installed (apt-get install firefox-esr); the page passed in Chromium"
