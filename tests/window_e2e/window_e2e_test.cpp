@@ -540,6 +540,30 @@ TEST_P(WindowGone, EndsWithItsOwnLineAndOne) {
 INSTANTIATE_TEST_SUITE_P(Taken, WindowGone, testing::ValuesIn(kWindowsTakenAway),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Servers started while lower displays are held, as when tests run side
+// by side on a desktop: each reads its own display number, not a message
+// Xvfb wrote about the busy ones, and reaches its own server.
+TEST(OwnXServerStart, TakesItsOwnDisplayWhileOthersAreHeld) {
+  if (access(kXvfbProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  OwnXServer servers[3];
+  for (OwnXServer& server : servers) ASSERT_TRUE(server.Start());
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) EXPECT_NE(servers[i].name(), servers[j].name());
+  }
+  // A window made through the first connection is not on the others' screens.
+  Display* first = servers[0].display();
+  ::Window made = XCreateSimpleWindow(first, DefaultRootWindow(first), 0, 0, 10, 10, 0, 0, 0);
+  XSync(first, False);
+  for (int i = 1; i < 3; ++i) {
+    Display* other = servers[i].display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_NE(XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count), 0);
+    EXPECT_EQ(std::count(children, children + count, made), 0) << servers[i].name();
+    if (children != nullptr) XFree(children);
+  }
+}
+
 // No X server and no compositor: one line and exit code 1, not SDL's
 // invisible offscreen window; an empty SDL_VIDEODRIVER is no driver named,
 // as if unset.
