@@ -117,7 +117,9 @@ bool OwnXServer::Start() {
     int number = ReadDisplayNumber(numberFd);
     close(numberFd);
     if (number >= 0) {
-      name_ = ":" + std::to_string(number);
+      char name[16];
+      std::snprintf(name, sizeof name, ":%d", number);
+      name_ = name;
       // A window may go between finding it and reading it: not an error here.
       XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
       display_ = XOpenDisplay(name_.c_str());
