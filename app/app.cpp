@@ -26,6 +26,22 @@ void ZeroGlobalState() {
 
 }  // namespace
 
+// ---- What the console asks of the editor ----
+
+int EditorScreenRows() { return editor.screenRows; }
+int EditorCurrentPage() { return editor.currentPage; }
+
+// FNV-1a over each page's drawing where it lies: in the canvas while it is
+// the current page, else in its block.
+uint64_t EditorDrawingsFingerprint() {
+  uint64_t hash = 14695981039346656037ull;
+  for (int page = 1; page <= pageStore.pageCount; ++page) {
+    const uint8_t* drawing = page == editor.currentPage ? canvas.bytes : pageStore.pageBlocks[page - 1]->bytes;
+    for (int i = 0; i < kCanvasBytes; ++i) hash = (hash ^ drawing[i]) * 1099511628211ull;
+  }
+  return hash;
+}
+
 void StartUp() {
   ZeroGlobalState();
   StartConsole();

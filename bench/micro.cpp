@@ -27,10 +27,9 @@ void StartHeadlessEditor() {
 void FillScreenWithColouredText(uint8_t seed) {
   for (int row = 1; row <= kMaxRows; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      int offset = ScreenOffset(column, row);
       // A new seed is no shift of the rows, so that nothing can be scrolled.
-      TextScreen[offset] = static_cast<uint8_t>('A' + (row * 7 + column + seed * 13) % 26);
-      TextScreen[offset + 1] = static_cast<uint8_t>(1 + (column / 6 + row * 3 + seed * 5) % 0x7E);
+      TextScreen[ScreenIndex(column, row)] = {static_cast<uint8_t>('A' + (row * 7 + column + seed * 13) % 26),
+                                              static_cast<uint8_t>(1 + (column / 6 + row * 3 + seed * 5) % 0x7E)};
     }
   }
 }
@@ -107,7 +106,7 @@ void PresentOneCellChange(benchmark::State& state) {
   size_t bytes = 0;
   uint8_t character = 'a';
   for (auto _ : state) {
-    TextScreen[ScreenOffset(40, 12)] = character;
+    TextScreen[ScreenIndex(40, 12)].character = character;
     character = character == 'a' ? 'b' : 'a';
     bytes += PresentCounted(25, 41, 12, presenter, out);
   }
@@ -145,9 +144,9 @@ void PresentOneLineScroll(benchmark::State& state) {
   uint8_t window[24 * kRowBytes];
   for (auto _ : state) {
     state.PauseTiming();
-    std::memcpy(window, TextScreen + kRowBytes, sizeof window);
-    std::memcpy(TextScreen + kRowBytes, window + kRowBytes, sizeof window - kRowBytes);
-    std::memcpy(TextScreen + 24 * kRowBytes, window, kRowBytes);  // the row that scrolled out, back in
+    std::memcpy(window, ScreenBytesAt(1, 2), sizeof window);
+    std::memcpy(ScreenBytesAt(1, 2), window + kRowBytes, sizeof window - kRowBytes);
+    std::memcpy(ScreenBytesAt(1, 25), window, kRowBytes);  // the row that scrolled out, back in
     state.ResumeTiming();
     bytes += PresentCounted(25, 1, 25, presenter, out);
   }
@@ -163,7 +162,7 @@ void PresentShiftedLine(benchmark::State& state) {
   std::string out;
   StartPresenter(presenter, out, state.range(0) != 0);
   size_t bytes = 0;
-  uint8_t* row = TextScreen + ScreenOffset(1, 12);
+  uint8_t* row = ScreenBytesAt(1, 12);
   bool inserted = false;
   for (auto _ : state) {
     state.PauseTiming();

@@ -55,7 +55,7 @@ void StartEditorInTexture() {
   DrawStatusLine();
   SetCursorPos(static_cast<uint8_t>(editor.cursorCol), static_cast<uint8_t>(editor.cursorRow));
   screen->picture.redrawAll = true;
-  UpdateWindowPicture(*screen, TextScreen, editor.screenRows, editor.cursorCol, editor.cursorRow, true, true);
+  UpdateWindowPicture(*screen, TextScreen, editor.screenRows, editor.cursorCol, editor.cursorRow, 0);
 }
 
 // One typed letter as the window gets it: its key and text events, the
@@ -71,16 +71,16 @@ size_t TypeOneKey(WindowKeyState& keys, int& column) {
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   text.text.text[0] = letter;
-  Keystroke out[kMostKeystrokesOfEvent];
+  KeyResult out[kMostKeystrokesOfEvent];
   TranslateWindowEvent(down, true, keys, out);
   if (TranslateWindowEvent(text, true, keys, out) == 1) {
-    editor.lastKey = out[0].character;
+    editor.lastKey = out[0].key.character;
     HandlePlainKey();
   }
   ClampViewport();
   DrawStatusLine();
   SetCursorPos(static_cast<uint8_t>(editor.cursorCol), static_cast<uint8_t>(editor.cursorRow));
-  return UpdateWindowPicture(*screen, TextScreen, editor.screenRows, editor.cursorCol, editor.cursorRow, true, true);
+  return UpdateWindowPicture(*screen, TextScreen, editor.screenRows, editor.cursorCol, editor.cursorRow, 0);
 }
 
 void KeyEventToTexture(benchmark::State& state) {

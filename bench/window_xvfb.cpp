@@ -24,6 +24,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/window/screen.h"
+#include "console/window/window.h"
 #include "xvfb.h"
 // X's headers define None, Bool and Status as macros: included last.
 #include <X11/Xlib.h>

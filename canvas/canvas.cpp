@@ -28,7 +28,7 @@ void ClearCanvas() { std::memset(canvas.bytes, 0, kCanvasBytes); }
 void RenderViewport(int16_t top) {
   for (int row = 2; row <= editor.screenRows; ++row) {
     int line = top + row - 2;
-    uint8_t* screen = TextScreen + ScreenOffset(1, row);
+    Cell* screen = TextScreen + ScreenIndex(1, row);
     // Past the spare line there is no canvas: those rows show empty cells.
     const uint8_t* source = (line >= 1 && line <= kSpareLine) ? CanvasCell(1, line) : nullptr;
     for (int x = 0; x < kColumns; ++x) {
@@ -36,8 +36,7 @@ void RenderViewport(int16_t top) {
       uint8_t attribute = source ? source[2 * x + 1] : 0;
       bool empty = character == 0 || attribute == 0;
       // An empty cell shows as a blank one.
-      screen[2 * x] = empty ? kBlankCell.character : character;
-      screen[2 * x + 1] = empty ? kBlankCell.attribute : attribute;
+      screen[x] = empty ? kBlankCell : Cell{character, attribute};
     }
   }
 }

@@ -46,5 +46,7 @@ void SwitchPage(int16_t n);
 void ReleasePages();
 
 // Tests only: the heap gives no more than this many page blocks (the
-// default is all ten). Nothing in the program calls it.
-void SetPageBlockLimitForTesting(int limit);
+// default is all ten), and refuses the request for page `refused` (0: none)
+// even where it would have room for the ones after it. Nothing in the
+// program calls it.
+void SetPageBlockLimitForTesting(int limit, int refused = 0);

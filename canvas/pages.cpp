@@ -15,12 +15,14 @@ constexpr int kSavedTopLine = kSavedStateOffset + 2;
 constexpr int kSavedRenderedTopLine = kSavedStateOffset + 3;
 constexpr int kSavedColor = kSavedStateOffset + 4;
 
-// Lets tests stand in for a heap that has room for only so many blocks.
+// Lets tests stand in for a heap that has room for only so many blocks, or
+// that refuses one request.
 int pageBlockLimit = kMaxPages;
+int refusedPageBlock = 0;
 
 // A failed request simply ends the pages: there is nothing to report.
 Page* ObtainPageBlock(int page) {
-  if (page > pageBlockLimit) return nullptr;
+  if (page > pageBlockLimit || page == refusedPageBlock) return nullptr;
   return new (std::nothrow) Page;
 }
 
@@ -61,7 +63,10 @@ void LoadCanvasFrom(const Page& block) {
 
 }  // namespace
 
-void SetPageBlockLimitForTesting(int limit) { pageBlockLimit = limit; }
+void SetPageBlockLimitForTesting(int limit, int refused) {
+  pageBlockLimit = limit;
+  refusedPageBlock = refused;
+}
 
 void AllocatePages() {
   pageStore.pageCount = 0;

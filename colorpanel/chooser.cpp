@@ -50,9 +50,11 @@ void PlacePanel() {
   panel.base = panel.atBottom ? editor.screenRows - 9 : 3;
 }
 
-uint8_t* PanelRowsOnScreen() { return TextScreen + ScreenOffset(1, panel.base + 1); }
+// The panel is laid byte by byte (the transparent copy), so it sees the
+// screen as bytes.
+uint8_t* PanelRowsOnScreen() { return ScreenBytesAt(1, panel.base + 1); }
 
-uint8_t* ScreenCell(int k, int column) { return TextScreen + ScreenOffset(column, panel.base + k); }
+uint8_t* ScreenCell(int k, int column) { return ScreenBytesAt(column, panel.base + k); }
 const uint8_t* SavedCell(int k, int column) { return panel.saved + ScreenOffset(column, k); }
 const uint8_t* ImageCell(int k, int column) { return ColorPanelImage.data() + ScreenOffset(column, k); }
 

@@ -1,7 +1,10 @@
-// What the shared console code asks of the backend that shows the screen and
-// delivers keystrokes. Exactly one backend is linked into each program, each
-// in a folder of its own: terminal/ (vellumark), window/ (vellumark-window),
-// web/ (the page) and headless/ (the tests' twin). Private to console/.
+// The seam between the console core and the backend that shows the screen
+// and delivers keystrokes. Exactly one backend is linked into each program,
+// chosen at link time, each in a folder of its own: terminal/ (vellumark),
+// window/ (vellumark-window), web/ (the page) and headless/ (the tests'
+// twin). A backend defines the Backend functions below; the core defines the
+// rest, and only the core writes the shared console record. Private to
+// console/.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +18,30 @@ struct Keystroke {
   uint8_t scanCode;
 };
 
-// Console state shared by the console's own files.
+// "No code": the BIOS gives nothing for this combination and the key is
+// dropped. An extended key with scan code 255, which no PC key has.
+constexpr Keystroke kNoKeystroke = {0, 0xFF};
+constexpr bool IsKeystroke(Keystroke key) { return !(key.character == 0 && key.scanCode == 0xFF); }
+
+// What one input event gives the program, in every backend: a keystroke to
+// queue, Ctrl+Break, or nothing at all.
+enum class KeyResultKind : uint8_t { kNothing, kKeystroke, kBreak };
+
+struct KeyResult {
+  KeyResultKind kind;
+  Keystroke key;  // for kKeystroke
+};
+
+constexpr KeyResult kNoKey = {KeyResultKind::kNothing, kNoKeystroke};
+constexpr KeyResult kBreakKey = {KeyResultKind::kBreak, kNoKeystroke};
+
+// A keystroke given; "no code" gives nothing.
+constexpr KeyResult KeyGiven(Keystroke key) {
+  return IsKeystroke(key) ? KeyResult{KeyResultKind::kKeystroke, key} : kNoKey;
+}
+
+// Console state shared by the console's own files. The core writes it; a
+// backend reads it and reports a break through ReportBreak.
 struct ConsoleState {
   int cursorX;            // hardware cursor column, 1 to 80
   int cursorY;            // hardware cursor row, 1 to windowRows
@@ -28,6 +54,10 @@ struct ConsoleState {
 };
 
 extern ConsoleState console;
+
+// Ctrl+Break was pressed (or the interrupt signal came): the core acts on it
+// at the next key read. Defined by the core, called by the backends.
+void ReportBreak();
 
 void BackendStart();
 // The user's terminal put back; the last screen stays visible.

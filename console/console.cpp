@@ -3,27 +3,25 @@
 // with its held-back scan code, teletype output and the break.
 #include "console/console.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "app/app.h"
 #include "console/backend.h"
 
-uint8_t TextScreen[kScreenBytes];
+Cell TextScreen[kScreenCells];
 ConsoleState console;
 
 namespace {
 
 // What a PC's DOS prompt leaves under the cursor: the blank cell's light grey on black.
 constexpr Attribute kNormalAttribute = kBlankCell.attribute;
-constexpr uint8_t kBlankCharacter = kBlankCell.character;
 constexpr uint8_t kTransparentByte = 255;
 
+// A blank in the console layer's text attribute, as clearing and scrolling leave.
+Cell BlankInTextAttribute() { return {kBlankCell.character, console.textAttribute}; }
+
 void BlankWholeScreen() {
-  for (int offset = 0; offset < kScreenBytes; offset += 2) {
-    TextScreen[offset] = kBlankCharacter;
-    TextScreen[offset + 1] = kNormalAttribute;
-  }
+  std::fill(TextScreen, TextScreen + kScreenCells, kBlankCell);
   console.cursorX = 1;
   console.cursorY = 1;
 }
@@ -37,12 +35,9 @@ void SelectMode(int rows) {
 }
 
 void ScrollWindowUp() {
-  int rowsBytes = (console.windowRows - 1) * kRowBytes;
-  std::memmove(TextScreen, TextScreen + kRowBytes, rowsBytes);
-  for (int offset = rowsBytes; offset < rowsBytes + kRowBytes; offset += 2) {
-    TextScreen[offset] = kBlankCharacter;
-    TextScreen[offset + 1] = console.textAttribute;
-  }
+  Cell* lastRow = TextScreen + ScreenIndex(1, console.windowRows);
+  std::copy(TextScreen + kColumns, lastRow + kColumns, TextScreen);
+  std::fill(lastRow, lastRow + kColumns, BlankInTextAttribute());
 }
 
 void MoveCursorDown() {
@@ -61,9 +56,7 @@ void WriteTeletypeByte(uint8_t byte) {
     case '\a': BackendBell(); return;
     default: break;
   }
-  int offset = ScreenOffset(console.cursorX, console.cursorY);
-  TextScreen[offset] = byte;
-  TextScreen[offset + 1] = console.textAttribute;
+  TextScreen[ScreenIndex(console.cursorX, console.cursorY)] = {byte, console.textAttribute};
   if (++console.cursorX > kColumns) {
     console.cursorX = 1;
     MoveCursorDown();
@@ -82,10 +75,8 @@ void WriteTeletypeByte(uint8_t byte) {
 }  // namespace
 
 void PutScreenCell(int16_t x, int16_t y, Attribute attribute, uint8_t character) {
-  if (x < 1 || x > kColumns || y < 1 || y > editor.screenRows) return;
-  int offset = ScreenOffset(x, y);
-  TextScreen[offset] = character;
-  TextScreen[offset + 1] = attribute;
+  if (x < 1 || x > kColumns || y < 1 || y > EditorScreenRows()) return;
+  TextScreen[ScreenIndex(x, y)] = {character, attribute};
 }
 
 void WriteScreenText(int16_t x, int16_t y, Attribute attribute, std::string_view text) {
@@ -115,10 +106,7 @@ void SetStartupTextMode() {
 }
 
 void ClearScreen() {
-  for (int offset = 0; offset < console.windowRows * kRowBytes; offset += 2) {
-    TextScreen[offset] = kBlankCharacter;
-    TextScreen[offset + 1] = console.textAttribute;
-  }
+  std::fill(TextScreen, TextScreen + console.windowRows * kColumns, BlankInTextAttribute());
   console.cursorX = 1;
   console.cursorY = 1;
 }
@@ -128,6 +116,8 @@ void SetCursorPos(uint8_t x, uint8_t y) {
   console.cursorX = x;
   console.cursorY = y;
 }
+
+void ReportBreak() { console.breakPending = true; }
 
 bool KeyAvailable() {
   return console.heldScanCode != 0 || console.breakPending || BackendKeystrokeWaiting();

@@ -1,7 +1,7 @@
 // The text console: the emulated PC colour text screen, its cell operations,
 // retrace pacing, the hardware cursor, the keyboard and teletype output.
-// The backend that shows it (a terminal, or the headless twin used by tests)
-// is chosen at link time.
+// The backend that shows it (the terminal, the window, the page, or the
+// headless twin used by tests) is chosen at link time.
 #pragma once
 
 #include <array>
@@ -10,15 +10,22 @@
 
 #include "console/pc.h"
 
-constexpr int kScreenBytes = 8000;     // 80 x 50 cells, character byte then attribute byte
-constexpr int kRowBytes = 160;
+// Video memory: 80 x 50 cells, row by row, each its character byte then its
+// attribute byte. The 25-row mode shows the first 2000 cells, the 50-row
+// mode all 4000.
+constexpr int kScreenCells = 80 * 50;
+extern Cell TextScreen[kScreenCells];
 
-// Video memory: row r, column c (from 1) at ((r - 1) * 80 + (c - 1)) * 2.
-// The 25-row mode shows the first 4000 bytes, the 50-row mode all 8000.
-extern uint8_t TextScreen[kScreenBytes];
+// The index of the cell at column x, row y (both from 1).
+constexpr int ScreenIndex(int x, int y) { return (y - 1) * kColumns + (x - 1); }
 
-// Byte offset of the cell at column x, row y (both from 1).
-constexpr int ScreenOffset(int x, int y) { return ((y - 1) * 80 + (x - 1)) * 2; }
+// The same memory as bytes, where bytes are the rule: stored images laid on
+// the screen are byte arrays, copied byte by byte (CopyCellsTransparent).
+constexpr int kScreenBytes = kScreenCells * static_cast<int>(sizeof(Cell));
+constexpr int kRowBytes = kColumns * static_cast<int>(sizeof(Cell));
+// Byte offset of the cell at column x, row y (both from 1) in such a layout.
+constexpr int ScreenOffset(int x, int y) { return ScreenIndex(x, y) * static_cast<int>(sizeof(Cell)); }
+inline uint8_t* ScreenBytesAt(int x, int y) { return reinterpret_cast<uint8_t*>(&TextScreen[ScreenIndex(x, y)]); }
 
 // Program operations.
 void PutScreenCell(int16_t x, int16_t y, Attribute attribute, uint8_t character);
@@ -48,6 +55,18 @@ void WriteStandardText(std::string_view text);
 // The platform's fatal run-time error: console restored, one line on
 // standard error naming the error and its number, that number as exit status.
 [[noreturn]] void FailWithRunTimeError(int number, const char* what);
+
+// ---- What the console asks of the editor ----
+// Defined by the editor, declared here so that nothing under console/ needs
+// an editor header.
+
+// Rows of the editor's screen: a cell below them is not written.
+int EditorScreenRows();
+// The page whose drawing the editor shows, 0 before the first is shown.
+int EditorCurrentPage();
+// A fingerprint of every page's drawing: it changes with any drawing, and
+// not when the editor only switches pages.
+uint64_t EditorDrawingsFingerprint();
 
 // ---- Stored screen images ----
 // The images laid on the screen (the colour chooser, the format list) are

@@ -2,7 +2,7 @@
 // glyph, so no byte of a cell can ever act as a control on the terminal.
 #include <array>
 
-#include "console/terminal/terminal.h"
+#include "console/glyphs.h"
 
 namespace {
 
@@ -51,4 +51,9 @@ int CodePageByte(char32_t codePoint) {
     if (kCodePage437[i] == codePoint) return i;
   }
   return -1;
+}
+
+int TypedCharacterByte(char32_t character) {
+  int byte = CodePageByte(character);
+  return byte < 0x20 ? -1 : byte;
 }

@@ -29,6 +29,14 @@ Keystroke TakeQueuedKeystroke(KeyQueue<kCapacity>& queue) {
   return key;
 }
 
+// What a backend's translation gave: a keystroke is queued, a break
+// reported to the core, nothing is nothing.
+template <int kCapacity>
+void DeliverKey(KeyQueue<kCapacity>& queue, KeyResult result) {
+  if (result.kind == KeyResultKind::kKeystroke) QueueKeystroke(queue, result.key);
+  if (result.kind == KeyResultKind::kBreak) ReportBreak();
+}
+
 template <int kCapacity>
 void EmptyKeyQueue(KeyQueue<kCapacity>& queue) {
   queue.head = queue.count = 0;

@@ -32,11 +32,6 @@ enum KeyModifier : uint8_t {
   kModCtrl = 4,
 };
 
-// "No code": the BIOS gives nothing for this combination and the key is
-// dropped. An extended key with scan code 255, which no PC key has.
-constexpr Keystroke kNoKeystroke = {0, 0xFF};
-constexpr bool IsKeystroke(Keystroke key) { return !(key.character == 0 && key.scanCode == 0xFF); }
-
 // What the key gives alone and with each modifier.
 struct PcKeyCodes {
   Keystroke plain, shift, ctrl, alt;

@@ -3,7 +3,7 @@
 // theme is the VGA palette (the Linux console) or nothing better exists.
 #include <cstdio>
 
-#include "console/terminal/terminal.h"
+#include "console/palette.h"
 
 namespace {
 

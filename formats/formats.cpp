@@ -79,8 +79,7 @@ static_assert(HoldsNoTransparentByte(BuildFormatScreenImage()));
 // The key is read whole, an extended key's scan code too, and dropped: the
 // caller clears lastKey so that nothing of it reaches the edit loop.
 void ShowFormatScreen() {
-  CopyCellsTransparent(FormatScreenImage.data(), TextScreen + ScreenOffset(1, kFirstRow),
-                       kFormatScreenBytes);
+  CopyCellsTransparent(FormatScreenImage.data(), ScreenBytesAt(1, kFirstRow), kFormatScreenBytes);
   while (!KeyAvailable()) {
   }
   editor.lastKey = ReadKeyCode();

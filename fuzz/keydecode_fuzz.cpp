@@ -76,7 +76,10 @@ bool Parameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 struct Stream {
   std::vector<uint8_t> bytes;
   std::vector<int> readOf;  // which read each byte came in
+  bool st = false;          // st's Ctrl+Del is CSI M alone, never a mouse report
 };
+
+bool Digit(uint8_t byte) { return byte >= '0' && byte <= '9'; }
 
 // The end (one past the last byte) of the sequence begun at `at`, or `at`
 // where none has begun there.
@@ -87,7 +90,7 @@ size_t BegunSequenceEnd(const Stream& stream, size_t at) {
   uint8_t introducer = b[at + 1], third = b[at + 2];
   if (introducer == '[') {
     if (third == '[') return at + 3 < n && Final(b[at + 3]) ? at + 4 : at + 3;
-    if (third == 'M') {
+    if (third == 'M' && !stream.st) {
       size_t j = at + 3;
       while (j < n && j < at + 6 && b[j] >= 0x20) ++j;
       return j;
@@ -95,6 +98,9 @@ size_t BegunSequenceEnd(const Stream& stream, size_t at) {
     if (Final(third)) return at + 3;
     if (!Parameter(third)) return at;
     size_t j = at + 2;
+    // rxvt's Shift with a numbered key: CSI, a bare number and '$'.
+    while (j < n && Digit(b[j])) ++j;
+    if (j > at + 2 && j < n && b[j] == '$') return j + 1;
     while (j < n && Parameter(b[j])) ++j;
     return j < n && Final(b[j]) ? j + 1 : j;
   }
@@ -189,6 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (setup & 1) decoder.eraseByte = 0x08;
   if (setup & 2) AddDescriptionKeys(decoder, XtermLikeString);
   if (setup & 4) decoder.linuxConsole = true;
+  if (setup & 8) decoder.rxvt = true;
+  if (setup & 16) decoder.st = true;
 
   Stream stream;
   std::vector<Read> reads;
@@ -204,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.readOf.insert(stream.readOf.end(), bytes.size(), static_cast<int>(reads.size()));
     reads.push_back({clock, stream.bytes.size()});
   }
+  stream.st = decoder.st;
   Begun begun = FindBegunSequences(stream);
 
   TerminalReport report;

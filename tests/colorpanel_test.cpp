@@ -44,7 +44,7 @@ class ColorPanelTest : public ::testing::Test {
     editor.screenRows = static_cast<uint8_t>(rows);
     for (int y = 2; y <= 50; ++y) {
       for (int x = 1; x <= kColumns; ++x) {
-        uint8_t* cell = TextScreen + ScreenOffset(x, y);
+        uint8_t* cell = ScreenBytesAt(x, y);
         cell[0] = (x % 5 == 0 || x == 1) ? 255 : static_cast<uint8_t>('!' + (x * 7 + y * 13) % 90);
         cell[1] = (x % 7 == 0) ? 255 : static_cast<uint8_t>(1 + (x * 5 + y * 3) % 254);
       }
@@ -53,7 +53,7 @@ class ColorPanelTest : public ::testing::Test {
 
   static PanelRows RowsAt(int base) {
     PanelRows rows;
-    std::memcpy(rows.data(), TextScreen + ScreenOffset(1, base + 1), kPanelBytes);
+    std::memcpy(rows.data(), ScreenBytesAt(1, base + 1), kPanelBytes);
     return rows;
   }
 
@@ -136,12 +136,12 @@ TEST_P(PanelPlacementTest, PanelGoesOnTheSideAwayFromTheCursor) {
   const PlacementCase& c = GetParam();
   SetRows(c.screenRows);
   editor.cursorRow = static_cast<int16_t>(c.cursorRow);
-  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  std::vector<uint8_t> before(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   int firstChangedRow = 0, lastChangedRow = 0;
   HeadlessOnKeyTaken([&] {
     if (firstChangedRow != 0) return;
     for (int y = 2; y <= c.screenRows; ++y) {
-      if (std::memcmp(before.data() + ScreenOffset(1, y), TextScreen + ScreenOffset(1, y),
+      if (std::memcmp(before.data() + ScreenOffset(1, y), ScreenBytesAt(1, y),
                       kRowBytes) != 0) {
         if (firstChangedRow == 0) firstChangedRow = y;
         lastChangedRow = y;
@@ -290,12 +290,12 @@ TEST_P(PanelRestoreTest, TheScreenUnderThePanelComesBackByteForByte) {
   SetRows(c.screenRows);
   editor.cursorRow = static_cast<int16_t>(c.cursorRow);
   SetCursorPos(9, static_cast<uint8_t>(c.cursorRow));
-  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  std::vector<uint8_t> before(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   QueueKeys({Extended(kScanRight), Extended(kScanLeft), Extended(kScanLeft), Plain(kKeyEnter),
              Extended(kScanRight), Plain('5')});
   ASSERT_EQ(Run(c.animate), 0);
   // Row 1 is the status line, redrawn with the new colour.
-  EXPECT_EQ(std::memcmp(before.data() + kRowBytes, TextScreen + kRowBytes, kScreenBytes - kRowBytes), 0);
+  EXPECT_EQ(std::memcmp(before.data() + kRowBytes, ScreenBytesAt(1, 2), kScreenBytes - kRowBytes), 0);
   EXPECT_EQ(HeadlessCursorX(), 9);
   EXPECT_EQ(HeadlessCursorY(), c.cursorRow);
   EXPECT_EQ(editor.color, 0x56);
@@ -405,7 +405,7 @@ TEST_F(ColorPanelTest, EveryChangeShowsAtOnceOnTheStatusLineAndTheMarkers) {
 
 TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
   FailSavedAreaRequestsForTesting(true);
-  std::vector<uint8_t> before(TextScreen, TextScreen + kScreenBytes);
+  std::vector<uint8_t> before(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   QueueKeys({Plain(kKeyEnter), Plain(kKeyEnter)});
   ::testing::internal::CaptureStderr();
   int code = HeadlessRun([] { ChooseColor(); return 0; });
@@ -414,7 +414,7 @@ TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
   EXPECT_NE(errorOutput.find("203"), std::string::npos) << errorOutput;
   EXPECT_NE(errorOutput.find("out of memory"), std::string::npos) << errorOutput;
   EXPECT_EQ(std::count(errorOutput.begin(), errorOutput.end(), '\n'), 1) << errorOutput;
-  EXPECT_EQ(std::memcmp(before.data(), TextScreen, kScreenBytes), 0);
+  EXPECT_EQ(std::memcmp(before.data(), ScreenBytesAt(1, 1), kScreenBytes), 0);
   EXPECT_EQ(HeadlessKeysLeft(), 2u);
 }
 
@@ -423,7 +423,7 @@ TEST_F(ColorPanelTest, NoRoomForTheSavedAreaIsTheOutOfMemoryRunTimeError) {
 TEST(ColorPanelLoopTest, AltAPicksTheColourAndTheClosingKeyIsNotTyped) {
   StartEditor();
   ASSERT_EQ(RunKeys({Extended(kScanRight)}), kScriptEnded);
-  std::vector<uint8_t> before(TextScreen + kRowBytes, TextScreen + kScreenBytes);
+  std::vector<uint8_t> before(ScreenBytesAt(1, 2), ScreenBytesAt(1, 1) + kScreenBytes);
   std::vector<uint8_t> canvasBefore(canvas.bytes, canvas.bytes + sizeof canvas.bytes);
   // "5" ends the foreground phase and "1" the background phase; were the
   // "1" handed on, it would be typed at the cursor.
@@ -431,7 +431,7 @@ TEST(ColorPanelLoopTest, AltAPicksTheColourAndTheClosingKeyIsNotTyped) {
   EXPECT_EQ(editor.color, 0x15);
   EXPECT_EQ(editor.cursorCol, 2);
   EXPECT_EQ(std::memcmp(canvas.bytes, canvasBefore.data(), sizeof canvas.bytes), 0);
-  EXPECT_EQ(std::memcmp(TextScreen + kRowBytes, before.data(), before.size()), 0);
+  EXPECT_EQ(std::memcmp(ScreenBytesAt(1, 2), before.data(), before.size()), 0);
   EXPECT_EQ(ScreenAttr(22, 1), 0x15);  // the status line's colour sample
   EndEditor();
 }

@@ -1,6 +1,7 @@
 // The console operations at their edges, on the headless console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "case_names.h"
@@ -27,16 +28,15 @@ class PutScreenCellTest : public ConsoleTest, public ::testing::WithParamInterfa
 TEST_P(PutScreenCellTest, WritesOnlyInsideTheScreen) {
   const CellWriteCase& c = GetParam();
   editor.screenRows = static_cast<uint8_t>(c.screenRows);
-  uint8_t before[kScreenBytes];
-  std::memcpy(before, TextScreen, kScreenBytes);
+  Cell before[kScreenCells];
+  std::copy(TextScreen, TextScreen + kScreenCells, before);
   PutScreenCell(c.x, c.y, 0x1E, 'Q');
   if (c.written) {
     EXPECT_EQ(ScreenChar(c.x, c.y), 'Q');
     EXPECT_EQ(ScreenAttr(c.x, c.y), 0x1E);
-    TextScreen[ScreenOffset(c.x, c.y)] = before[ScreenOffset(c.x, c.y)];
-    TextScreen[ScreenOffset(c.x, c.y) + 1] = before[ScreenOffset(c.x, c.y) + 1];
+    TextScreen[ScreenIndex(c.x, c.y)] = before[ScreenIndex(c.x, c.y)];
   }
-  EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0) << "a stray write";
+  EXPECT_TRUE(std::equal(before, before + kScreenCells, TextScreen)) << "a stray write";
 }
 
 const CellWriteCase kCellWrites[] = {
@@ -64,11 +64,11 @@ TEST_F(ConsoleTest, WriteScreenTextIsClippedAtBothEndsAndNeverWraps) {
   EXPECT_EQ(ScreenAttr(3, 5), 0x0F);
   EXPECT_EQ(ScreenAttr(4, 5), 7);
 
-  uint8_t before[kScreenBytes];
-  std::memcpy(before, TextScreen, kScreenBytes);
+  Cell before[kScreenCells];
+  std::copy(TextScreen, TextScreen + kScreenCells, before);
   WriteScreenText(1, 6, 0x0F, "");
   WriteScreenText(1, 26, 0x0F, "off screen");
-  EXPECT_EQ(std::memcmp(before, TextScreen, kScreenBytes), 0);
+  EXPECT_TRUE(std::equal(before, before + kScreenCells, TextScreen));
 }
 
 struct TransparentCopyCase {
@@ -150,7 +150,7 @@ TEST_F(ConsoleTest, TeletypeControlCharacters) {
 }
 
 TEST_F(ConsoleTest, ModeSelectionBlanksAllMemoryAndSetsTheWindow) {
-  std::memset(TextScreen, 0xAB, kScreenBytes);
+  std::fill(TextScreen, TextScreen + kScreenCells, Cell{0xAB, 0xAB});
   SetMode80x50();
   EXPECT_EQ(HeadlessDisplayRows(), 50);
   for (int y = 1; y <= 50; ++y) EXPECT_EQ(ScreenText(1, y, 80), std::string(80, ' '));

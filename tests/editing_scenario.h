@@ -46,7 +46,7 @@ inline std::vector<uint8_t> CanvasSnapshot() {
 }
 
 inline std::vector<uint8_t> ScreenSnapshot() {
-  return std::vector<uint8_t>(TextScreen, TextScreen + kScreenBytes);
+  return std::vector<uint8_t>(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
 }
 
 // Field by field: the record has padding that a byte comparison would read.

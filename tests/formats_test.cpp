@@ -79,10 +79,10 @@ TEST_F(FormatScreenTest, ShowsTheImageOnRowsTwoToTenAndLeavesTheRestAlone) {
   SetMode80x50();
   editor.screenRows = 50;
   ClearScreen();
-  std::vector<uint8_t> cleared(TextScreen, TextScreen + kScreenBytes);
+  std::vector<uint8_t> cleared(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   SetCursorPos(17, 33);
   std::vector<uint8_t> whileShown;
-  HeadlessOnKeyTaken([&] { whileShown.assign(TextScreen, TextScreen + kScreenBytes); });
+  HeadlessOnKeyTaken([&] { whileShown.assign(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes); });
   QueueKeys({Plain('1')});
   ASSERT_EQ(HeadlessRun([] { ShowFormatScreen(); return 0; }), 0);
   HeadlessOnKeyTaken(nullptr);
@@ -155,9 +155,9 @@ class FormatScreenClosingKeyTest : public ::testing::TestWithParam<ClosingKey> {
 TEST_P(FormatScreenClosingKeyTest, AnyKeyClosesTheListAndTheEditorScreenComesBack) {
   StartEditor();
   ASSERT_EQ(RunKeys({Extended(kScanDown)}), kScriptEnded);
-  std::vector<uint8_t> editorScreen(TextScreen, TextScreen + kScreenBytes);
+  std::vector<uint8_t> editorScreen(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   EXPECT_EQ(RunKeys({Extended(kScanAltS), GetParam().key}), kScriptEnded);
-  EXPECT_EQ(std::memcmp(TextScreen, editorScreen.data(), kScreenBytes), 0);
+  EXPECT_EQ(std::memcmp(ScreenBytesAt(1, 1), editorScreen.data(), kScreenBytes), 0);
   EXPECT_EQ(editor.cursorRow, 3);
   EXPECT_EQ(HeadlessTeletypeLog(), "");
 }
@@ -176,7 +176,7 @@ TEST(FormatScreenLoopTest, TheListStandsAloneOnAClearedScreenUntilTheKey) {
   int reads = 0;
   std::vector<uint8_t> whileShown;
   HeadlessOnKeyTaken([&] {
-    if (++reads == 2) whileShown.assign(TextScreen, TextScreen + kScreenBytes);
+    if (++reads == 2) whileShown.assign(ScreenBytesAt(1, 1), ScreenBytesAt(1, 1) + kScreenBytes);
   });
   EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(kKeyEnter)}), kScriptEnded);
   HeadlessOnKeyTaken(nullptr);

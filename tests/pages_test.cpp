@@ -64,6 +64,21 @@ TEST_P(PageBlockLimitTest, ObtainsBlocksInPageOrderUpToWhatTheHeapGives) {
 }
 INSTANTIATE_TEST_SUITE_P(Heaps, PageBlockLimitTest, ::testing::Values(0, 1, 3, 9, 10, 12), BlocksName);
 
+// The pages end at the first block that cannot be had, even where the heap
+// would give the ones after it: page numbers have no holes.
+TEST_F(PagesTest, ARefusedBlockEndsThePagesThere) {
+  for (int refused : {1, 4, 10}) {
+    SetPageBlockLimitForTesting(kMaxPages, refused);
+    AllocatePages();
+    EXPECT_EQ(pageStore.pageCount, refused - 1) << "refused page " << refused;
+    for (int page = 1; page <= kMaxPages; ++page) {
+      EXPECT_EQ(pageStore.pageBlocks[page - 1] != nullptr, page < refused) << "refused " << refused << ", page " << page;
+    }
+    ReleasePages();
+  }
+  SetPageBlockLimitForTesting(kMaxPages);
+}
+
 TEST_F(PagesTest, EveryObtainedPageStartsBlankWithTheCursorOnTheStatusRow) {
   AllocatePages();
   ASSERT_EQ(pageStore.pageCount, kMaxPages);
@@ -150,7 +165,7 @@ TEST_F(PagesTest, SwitchingToTheCurrentPageChangesNothing) {
 Key PageKey(int page) { return Extended(static_cast<uint8_t>(kScanAlt1 + page - 1)); }
 
 std::vector<uint8_t> ScreenRows(int first, int last) {
-  return std::vector<uint8_t>(TextScreen + ScreenOffset(1, first), TextScreen + ScreenOffset(1, last + 1));
+  return std::vector<uint8_t>(ScreenBytesAt(1, first), ScreenBytesAt(1, last + 1));
 }
 
 std::string CanvasText(int line, int count) {
@@ -287,5 +302,26 @@ TEST_P(PageKeyLimitTest, OnlyThePagesTheHeapGaveCanBeSelected) {
   EXPECT_EQ(editor.currentPage, 1);
 }
 INSTANTIATE_TEST_SUITE_P(Heaps, PageKeyLimitTest, ::testing::Values(0, 1, 3, 10), BlocksName);
+
+}  // namespace
+
+namespace {
+
+// The fingerprint the page's "leave page?" question compares: it follows a
+// drawing wherever it lies, in the canvas or in its block.
+TEST_F(PageScenarioTest, DrawingsFingerprintChangesWithADrawingAndNotWithASwitch) {
+  StartEditor();
+  ASSERT_EQ(RunKeys({}), kScriptEnded);
+  uint64_t atStart = EditorDrawingsFingerprint();
+  ASSERT_EQ(RunKeys({PageKey(2), PageKey(3), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), atStart) << "switching pages moves drawings but changes none";
+  ASSERT_EQ(RunKeys({PageKey(2), Plain('x')}), kScriptEnded);
+  uint64_t drawnOnTwo = EditorDrawingsFingerprint();
+  EXPECT_NE(drawnOnTwo, atStart) << "a character typed on the current page";
+  ASSERT_EQ(RunKeys({PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), drawnOnTwo) << "page 2's drawing, now in its block";
+  ASSERT_EQ(RunKeys({PageKey(2), Extended(kScanLeft), Extended(kScanDel), PageKey(1)}), kScriptEnded);
+  EXPECT_EQ(EditorDrawingsFingerprint(), atStart) << "the character taken out again";
+}
 
 }  // namespace

@@ -89,6 +89,7 @@ const FormCase kBuiltInForms[] = {
     Ext("EscAltCtrlA", "\x1b\x01", 30),       Ext("EscAltCtrlC", "\x1b\x03", 46),
     // ESC and a whole sequence (rxvt, xterm without its modifier forms).
     Ext("EscEscAltUp", "\x1b\x1b[A", 152),    Ext("EscEscAltF1", "\x1b\x1bOP", 104),
+    Ext("EscEscAltLeftBracket", "\x1b\x1b[", 26), Ext("EscEscAltShiftO", "\x1b\x1bO", 24),
     Ext("EscEscAltDel", "\x1b\x1b[3~", 163),  Ext("EscEscAltCtrlRight", "\x1b\x1b[1;5C", 157),
     // kitty's CSI u forms; the keys that collide in the legacy forms first.
     Plain("KittyCtrlEnter", "\x1b[13;5u", 10),      Plain("KittyCtrlBackspace", "\x1b[127;5u", 127),
@@ -168,7 +169,7 @@ class LinuxConsoleTest : public ::testing::TestWithParam<FormCase> {};
 // With its own description loaded, which names F13-F20 by ncurses'
 // numbering (kf13 is Shift+F1): the console's key map wins.
 TEST_P(LinuxConsoleTest, GivesThePcCodeOfTheKeyPressed) {
-  KeyDecoder decoder = DescribedDecoder("linux", true);
+  KeyDecoder decoder = DescribedDecoder("linux");
   EXPECT_GE(decoder.keyStrings.size(), 20u) << "the linux description was not loaded";
   ExpectDecodesTo(GetParam(), DecodeAlone(GetParam().bytes, decoder));
 }
@@ -207,7 +208,7 @@ const DescribedCase kRxvtKeys[] = {
 class DescribedKeyTest : public ::testing::TestWithParam<DescribedCase> {};
 
 TEST_P(DescribedKeyTest, RxvtsOwnFormGivesThePcCode) {
-  KeyDecoder decoder = DescribedDecoder("rxvt-unicode", false);
+  KeyDecoder decoder = DescribedDecoder("rxvt-unicode");
   const char* value = LookupString(GetParam().capName);
   ASSERT_NE(value, nullptr) << "rxvt-unicode names no " << GetParam().capName;
   DecodeResult r = DecodeAlone(value, decoder);
@@ -223,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(RxvtUnicode, DescribedKeyTest, ::testing::ValuesIn(kRxv
 // rxvt's Shift+Del ends in an intermediate byte, "CSI 3 $": it is a key at
 // once, and a DECRQM answer that begins alike still waits for its end.
 TEST(DescribedKeysTest, AKeyEndingLikeAPartialSequenceIsTakenOnlyWhole) {
-  KeyDecoder decoder = DescribedDecoder("rxvt-unicode", false);
+  KeyDecoder decoder = DescribedDecoder("rxvt-unicode");
   DecodeResult r = DecodeNextKey(Bytes("\x1b[3$"), 0, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.key.scanCode, 83);

@@ -52,18 +52,35 @@ std::string Word(const DecodeResult& r) {
   }
 }
 
+// A decoder asked this often without an end has stopped making progress.
+constexpr int kMostDecodeCalls = 10000;
+
 std::string PlayScript(const Script& script, KeyDecoder& decoder) {
   std::string pending, out;
   size_t next = 0;
   int64_t now = 0, deadline = -1;
+  int calls = 0;
   for (;;) {
     while (!pending.empty()) {
       std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pending.data()), pending.size());
       DecodeResult r = DecodeNextKey(bytes, now, decoder);
+      if (++calls > kMostDecodeCalls) {
+        ADD_FAILURE() << "the decoder never finished the script";
+        return out;
+      }
       if (r.kind == DecodeKind::kNeedMore) {
-        EXPECT_GT(r.deadlineMs, now) << "a wait that is already over";
+        // Asked again at a deadline that is already here, it would be
+        // asked again at the same moment for ever.
+        if (r.deadlineMs <= now) {
+          ADD_FAILURE() << "a wait that is already over, at " << now << " ms";
+          return out;
+        }
         deadline = r.deadlineMs;
         break;
+      }
+      if (r.length == 0 || r.length > pending.size()) {
+        ADD_FAILURE() << "a result that takes " << r.length << " of " << pending.size() << " bytes";
+        return out;
       }
       deadline = -1;
       std::string word = Word(r);
@@ -111,8 +128,28 @@ std::vector<TimingCase> TimingCases() {
       {"LoneEscIsEsc", {{0, "\x1b"}}, "#27"},
       {"EscThenALetterLateIsEscAndTheLetter", {{0, "\x1b"}, {60, "x"}}, "#27 x"},
       {"EscThenALetterInTimeIsAlt", {{0, "\x1b"}, {30, "x"}}, "0:45"},
-      {"EscAndAnIntroducerLateAreAltAndThatKey", {{0, "\x1b"}, {20, "["}, {60, "1;5C"}}, "0:26 1 ; 5 C"},
+      {"EscAfterItsWaitThenAnIntroducerAreEscAndATypedByte", {{0, "\x1b"}, {60, "[A"}}, "#27 [ A"},
       {"EscOIsAltShiftO", {{0, "\x1bO"}}, "0:24"},
+      // A slow line: once ESC [ or ESC O has come within the short wait, the
+      // long one applies from then on, and a lone introducer is still Alt.
+      {"CtrlRightAt30msAByte", ByteByByte(kCtrlRight, 30), "0:116"},
+      {"CtrlRightAt45msAByte", ByteByByte(kCtrlRight, 45), "0:116"},
+      {"Ss3DownAt45msAByte", ByteByByte("\x1bOB", 45), "0:80"},
+      {"F5At45msAByte", ByteByByte("\x1b[15~", 45), "0:63"},
+      {"EscAndAnIntroducerThenTheRestLateIsOneKey", {{0, "\x1b"}, {20, "["}, {400, "1;5C"}}, "0:116"},
+      {"EscBracketAloneIsAltBracketAfterTheLongWait", {{0, "\x1b["}, {kSequenceTimeoutMs + 10, "x"}}, "0:26 x"},
+      {"EscOAloneIsAltShiftOAfterTheLongWait", {{0, "\x1bO"}, {kSequenceTimeoutMs + 10, "x"}}, "0:24 x"},
+      {"EscEscBracketTogetherIsAltBracket", {{0, "\x1b\x1b["}}, "0:26"},
+      {"EscEscBracketThenTheRestLateIsAltUp", {{0, "\x1b\x1b["}, {300, "A"}}, "0:152"},
+      // An 8-bit CSI is a sequence from its first byte: never typed.
+      {"EightBitKittyAnswer", {{0, "\x9b?0u"}, {5, "k"}}, "REPORT k"},
+      {"EightBitKittyAnswerByteByByte", ByteByByte("\x9b?0uk", 200), "REPORT k"},
+      {"EightBitCsiStalledIsDroppedToItsEnd", {{0, "\x9b?0"}, {900, "u"}, {1000, "k"}}, "k"},
+      {"EightBitCsiAloneStalledIsDroppedToItsEnd", {{0, "\x9b"}, {900, "?0u"}, {1000, "k"}}, "k"},
+      {"EightBitCsiBeforeAControlByte", {{0, "\x9b\r"}}, "#13"},
+      {"EightBitKittyAnswerInUtf8", {{0, "\xc2\x9b?0u"}, {5, "k"}}, "REPORT k"},
+      {"EightBitCsiInUtf8SplitInItsCharacter", {{0, "\xc2"}, {10, "\x9b?0u"}, {20, "k"}}, "REPORT k"},
+      {"EightBitCsiInUtf8BeforeAControlByte", {{0, "\xc2\x9b\r"}}, "#13"},
       {"EscXIsAltShiftXWhichQuits", {{0, "\x1bX"}}, "0:45"},
       {"EscEscIsAltEsc", {{0, "\x1b\x1b"}}, "0:1"},
       {"EscEscLateIsAltEsc", {{0, "\x1b"}, {30, "\x1b"}}, "0:1"},
@@ -157,11 +194,12 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DecoderTimingTest, ::testing::ValuesIn(TimingC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The deadlines themselves: the short one from the first byte, the long one
-// from the latest byte once begun.
+// from the latest byte once introduced.
 TEST(DecoderDeadlineTest, ShortUntilBegunThenRenewedByEachByte) {
   KeyDecoder decoder;
   EXPECT_EQ(DecodeNextKey(Bytes("\x1b"), 100, decoder).deadlineMs, 100 + kEscTimeoutMs);
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b["), 130, decoder).deadlineMs, 100 + kEscTimeoutMs);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b["), 130, decoder).deadlineMs, 130 + kSequenceTimeoutMs)
+      << "an introducer within the short wait gets the long one";
   EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 140, decoder).deadlineMs, 140 + kSequenceTimeoutMs);
   EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 200, decoder).deadlineMs, 140 + kSequenceTimeoutMs)
       << "asked again with nothing new, the wait is not renewed";

@@ -25,14 +25,15 @@ inline const char* LookupString(const char* capName) {
   return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
 }
 
-// The description loaded for the previous case is given back first.
-inline KeyDecoder DescribedDecoder(const char* term, bool linuxConsole) {
+// Set up for TERM=term, as the terminal backend sets its decoder up. The
+// description loaded for the previous case is given back first.
+inline KeyDecoder DescribedDecoder(const char* term) {
   if (cur_term != nullptr) del_curterm(cur_term);
   int status = 0;
   EXPECT_EQ(setupterm(term, -1, &status), 0) << term;
   EXPECT_EQ(status, 1) << term << " has no terminfo entry";
   KeyDecoder decoder;
-  decoder.linuxConsole = linuxConsole;
+  SetKeyDecoderTerminal(decoder, term);
   AddDescriptionKeys(decoder, LookupString);
   return decoder;
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The linux descriptions are read as the terminal backend reads them there.
 KeyDecoder DecoderFor(const char* term) {
-  return DescribedDecoder(term, std::string(term).starts_with("linux"));
+  return DescribedDecoder(term);
 }
 
 // Everything in the queue decoded as one caller would, at one moment.
@@ -174,15 +174,16 @@ TEST_P(KeyTableTest, EveryRowOfTheKeyTableArrivesAsItsPcCode) {
 }
 
 // Split across reads: every proper prefix waits, within Esc's delay until
-// the sequence has clearly begun (ESC, [ or O, and a byte) and within the
-// longer wait after, and the completed sequence is still one key.
+// the sequence has an introducer (ESC [ or ESC O) or has clearly begun, and
+// within the longer wait after, and the completed sequence is still one key.
 TEST_P(KeyTableTest, SequencesSplitAcrossReadsWaitAndThenDecodeWhole) {
   KeyDecoder decoder = DecoderFor(GetParam());
   for (const KeyCase& row : TableRows()) {
     if (row.bytes == "\x1bX") continue;  // waits even when whole, see above
     for (size_t cut = 1; cut < row.bytes.size(); ++cut) {
       std::string where = std::string(GetParam()) + " " + row.key + " cut at " + std::to_string(cut);
-      bool begun = row.bytes[0] == '\x1b' && cut >= 3;
+      bool introduced = row.bytes[1] == '[' || row.bytes[1] == 'O';
+      bool begun = row.bytes[0] == '\x1b' && (cut >= 3 || (cut == 2 && introduced));
       int64_t wait = begun ? kSequenceTimeoutMs : kEscTimeoutMs;
       DecodeResult first = DecodeNextKey(Bytes(row.bytes.substr(0, cut)), 1000, decoder);
       ASSERT_EQ(first.kind, DecodeKind::kNeedMore) << where;
@@ -328,6 +329,10 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
       {"\x1b[?1u", {-1, -1, -1, 1}},   // the kitty keyboard protocol, flag 1 pushed
       {"\x1b[?0u", {-1, -1, -1, 0}},   // offered, nothing pushed yet
       {"\x1b[?31u", {-1, -1, -1, 31}},
+      // The same answers from a terminal that sends 8-bit controls.
+      {"\x9b?2026;2$y", {1, -1, -1}},
+      {"\x9b?0u", {-1, -1, -1, 0}},
+      {"\xc2\x9b?1u", {-1, -1, -1, 1}},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;

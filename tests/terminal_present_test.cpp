@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "console/terminal/terminal.h"
+#include "terminal_without_bce.h"
 
 namespace {
+
+// These tests write video memory byte by byte, in the layout the presenter
+// reads as cells.
+const Cell* AsCells(const uint8_t* videoMemory) { return reinterpret_cast<const Cell*>(videoMemory); }
 
 // The expected glyphs, from the C library's code page 437 converter where it
 // has glyphs (80h-FEh) and from the key list of the low glyphs otherwise.
@@ -63,6 +68,7 @@ struct Emulator {
   VTerm* vt;
   VTermScreen* screen;
   int rows, columns;
+  bool bce = true;  // erases in the pen's background
 
   Emulator(int rows_, int columns_) : rows(rows_), columns(columns_) {
     vt = vterm_new(rows, columns);
@@ -72,7 +78,10 @@ struct Emulator {
   }
   ~Emulator() { vterm_free(vt); }
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(const std::string& bytes) {
+    if (bce) vterm_input_write(vt, bytes.data(), bytes.size());
+    else FeedWithoutBce(vt, bytes);
+  }
 
   VTermScreenCell Cell(int row, int column) {  // from 1
     VTermScreenCell cell{};  // an erased cell's characters after the first are left as they are
@@ -174,7 +183,7 @@ TEST_P(PresenterColorTest, AllCharactersInAllAttributesShowAsOnAPc) {
       screen[cell * 2 + 1] = static_cast<uint8_t>(pair >> 8);
     }
     out.clear();
-    PresentFrame(screen, 50, 1, 1, state, out);
+    PresentFrame(AsCells(screen), 50, 1, 1, state, out);
     for (unsigned char byte : out) {
       ASSERT_TRUE(byte >= 0x20 || byte == 0x1b) << "control byte " << int(byte) << " sent";
     }
@@ -184,7 +193,7 @@ TEST_P(PresenterColorTest, AllCharactersInAllAttributesShowAsOnAPc) {
   // The blink's other phase: blinking cells show only their background.
   state.blinkVisible = false;
   out.clear();
-  PresentFrame(screen, 50, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 50, 1, 1, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 50, 1, mode, false), 0);
   EXPECT_TRUE(state.hadBlinkingCell);
@@ -220,7 +229,7 @@ TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
     }
     int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
     out.clear();
-    PresentFrame(screen, 25, cursorX, cursorY, state, out);
+    PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
     emulator.Feed(out);
     ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
     VTermPos cursor = emulator.Cursor();
@@ -229,9 +238,9 @@ TEST(PresenterTest, SmallChangesKeepTheTerminalEqualToTheScreen) {
   }
   // Nothing changed, nothing sent.
   out.clear();
-  PresentFrame(screen, 25, 3, 3, state, out);
+  PresentFrame(AsCells(screen), 25, 3, 3, state, out);
   out.clear();
-  PresentFrame(screen, 25, 3, 3, state, out);
+  PresentFrame(AsCells(screen), 25, 3, 3, state, out);
   EXPECT_EQ(out, "");
 }
 
@@ -240,19 +249,19 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, ' ', 7);
   std::string out;
-  PresentFrame(screen, 25, 10, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 10, 5, state, out);
 
   // Typing at the cursor in the colours already set: the glyph alone.
   screen[ScreenOffset(10, 5)] = 'A';
   out.clear();
-  PresentFrame(screen, 25, 11, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 11, 5, state, out);
   EXPECT_EQ(out, "A");
 
   // A new foreground only: the background is not sent again.
   screen[ScreenOffset(11, 5)] = 'B';
   screen[ScreenOffset(11, 5) + 1] = 0x0F;
   out.clear();
-  PresentFrame(screen, 25, 12, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 12, 5, state, out);
   EXPECT_EQ(out, "\x1b[38;5;231mB");
 
   // The worst single cell: far from the cursor, both colours new, a
@@ -260,7 +269,7 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   screen[ScreenOffset(80, 25)] = 0xDB;
   screen[ScreenOffset(80, 25) + 1] = 0x4E;
   out.clear();
-  PresentFrame(screen, 25, 12, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 12, 5, state, out);
   EXPECT_EQ(out, "\x1b[25;80H\x1b[38;5;227;48;5;124m\xe2\x96\x88\x1b[5;12H");
   EXPECT_LE(out.size(), 40u);
 
@@ -271,7 +280,7 @@ TEST(PresenterTest, AChangedCellCostsAMoveTheChangedColourPartsAndTheGlyph) {
   screen[ScreenOffset(14, 5) + 1] = 0x4E;
   screen[ScreenOffset(13, 5) + 1] = 0x4E;  // the gap, changed too: same pen
   out.clear();
-  PresentFrame(screen, 25, 15, 5, state, out);
+  PresentFrame(AsCells(screen), 25, 15, 5, state, out);
   EXPECT_EQ(out, "x y");
 }
 
@@ -286,7 +295,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
     }
   }
   std::string out;
-  PresentFrame(screen, 25, 70, 24, state, out);
+  PresentFrame(AsCells(screen), 25, 70, 24, state, out);
   emulator.Feed(out);
   // 19 rows ending with the cursor's row 24, columns 1-60, nothing wrapped.
   EXPECT_EQ(CountMismatches(emulator, screen, 19, 6, ColorMode::kIndexed, true, 60), 0);
@@ -296,7 +305,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
 
   // Moving up out of the window scrolls it; the notice stays.
   out.clear();
-  PresentFrame(screen, 25, 5, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 5, 2, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 19, 2, ColorMode::kIndexed, true, 60), 0);
   EXPECT_EQ(emulator.Cursor().row + 1, 1);
@@ -308,7 +317,7 @@ TEST(PresenterTest, ATooSmallTerminalShowsTheCursorsRowsUnwrappedWithANotice) {
   state.terminalRows = 25;
   state.redrawAll = true;
   out.clear();
-  PresentFrame(screen, 25, 5, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 5, 2, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
 }
@@ -319,12 +328,12 @@ TEST(PresenterTest, SelectingTwentyFiveRowsBlanksTheRowsBelowThem) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, '#', 0x1E);
   std::string out;
-  PresentFrame(screen, 50, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 50, 1, 1, state, out);
   emulator.Feed(out);
   FillScreen(screen, ' ', 7);
   state.redrawAll = true;  // what a mode selection asks for
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   emulator.Feed(out);
   EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0);
   for (int row = 26; row <= 50; ++row) {
@@ -338,17 +347,17 @@ TEST(PresenterTest, OnlyLargeFramesAreWrappedInASynchronisedUpdate) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, 0xB1, 0x1F);
   std::string out;
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_EQ(out.substr(out.size() - 8), "\x1b[?2026l");
   screen[ScreenOffset(5, 5)] = 'k';
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.find("2026"), std::string::npos);
   state.synchronizedUpdates = false;
   state.redrawAll = true;
   out.clear();
-  PresentFrame(screen, 25, 1, 1, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 1, state, out);
   EXPECT_EQ(out.find("2026"), std::string::npos) << "never assumed";
 }
 
@@ -426,14 +435,14 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
   std::mt19937 random(11);
   for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, 60, random);
   std::string out;
-  PresentFrame(screen, 25, test.column, 10, state, out);
+  PresentFrame(AsCells(screen), 25, test.column, 10, state, out);
   emulator.Feed(out);
 
   ShiftCells(screen, 10, test.column, test.count, random);
   screen[ScreenOffset(14, 1)] = '7';  // the status line's column changes too
   out.clear();
   int cursorX = test.count > 0 ? test.column + test.count : test.column;
-  PresentFrame(screen, 25, cursorX, 10, state, out);
+  PresentFrame(AsCells(screen), 25, cursorX, 10, state, out);
   emulator.Feed(out);
   EXPECT_NE(out.find(test.form), std::string::npos) << out;
   EXPECT_LT(out.size(), 45u + 3u * static_cast<size_t>(test.count > 0 ? test.count - 1 : 0)) << out;
@@ -444,6 +453,38 @@ TEST_P(PresenterShiftTest, ALineShiftedByAFewCellsIsShiftedByTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Shifts, PresenterShiftTest, ::testing::ValuesIn(kShiftCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The cell an insert opens is blank on the terminal, whatever the cell
+// before it shows: a letter typed twice in insert mode is sent again.
+TEST(PresenterShiftTest, TheCellAnInsertOpensIsSentEvenWhenItRepeatsTheCellBefore) {
+  for (int count : {1, 2, 3}) {
+    SCOPED_TRACE(count);
+    Emulator emulator(25, 80);
+    PresenterState state = NewEditingPresenter();
+    uint8_t screen[kScreenBytes];
+    FillScreen(screen, ' ', 7);
+    const char line[] = "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz";
+    for (int column = 1; line[column - 1] != 0; ++column) {
+      screen[ScreenOffset(column, 5)] = static_cast<uint8_t>(line[column - 1]);
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    std::string out;
+    PresentFrame(AsCells(screen), 25, 2, 5, state, out);
+    emulator.Feed(out);
+    // Insert mode: the rest of the line moves right, the opened cells
+    // repeat the a in column 1, as typing it again does.
+    std::memmove(screen + ScreenOffset(2 + count, 5), screen + ScreenOffset(2, 5), (80 - 1 - count) * 2);
+    for (int column = 2; column < 2 + count; ++column) {
+      screen[ScreenOffset(column, 5)] = 'a';
+      screen[ScreenOffset(column, 5) + 1] = 0x1E;
+    }
+    out.clear();
+    PresentFrame(AsCells(screen), 25, 2 + count, 5, state, out);
+    emulator.Feed(out);
+    EXPECT_NE(out.find('@'), std::string::npos) << "shifted by the terminal: " << out;
+    EXPECT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << out;
+  }
+}
 
 // Insert and delete character sequences (CSI n @, CSI n P) in the bytes.
 int CountCharacterShifts(const std::string& out) {
@@ -480,7 +521,7 @@ TEST(PresenterShiftTest, RandomShiftsKeepTheTerminalEqualToTheScreen) {
       if (random() % 3 == 0) screen[ScreenOffset(static_cast<int>(random() % 80) + 1, row)] = '#';
       int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
       out.clear();
-      PresentFrame(screen, 25, cursorX, cursorY, state, out);
+      PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
       shifts += CountCharacterShifts(out);
       emulator.Feed(out);
       ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
@@ -523,11 +564,11 @@ TEST(PresenterShiftTest, AOneLineScrollIsALineDeletedOrInserted) {
       };
       showFrom(2);
       std::string out;
-      PresentFrame(screen, 25, 1, 25, state, out);
+      PresentFrame(AsCells(screen), 25, 1, 25, state, out);
       emulator.Feed(out);
       showFrom(2 + shift);
       out.clear();
-      PresentFrame(screen, 25, 1, shift > 0 ? 25 : 2, state, out);
+      PresentFrame(AsCells(screen), 25, 1, shift > 0 ? 25 : 2, state, out);
       emulator.Feed(out);
       EXPECT_NE(out.find(shift > 0 ? "\x1b[M" : "\x1b[L"), std::string::npos) << out;
       EXPECT_EQ(out.find("\x1b[r"), std::string::npos) << "no scrolling region";
@@ -565,7 +606,7 @@ TEST_P(PresenterNoticeTest, TheNoticeFitsTheTerminalsWidth) {
   uint8_t screen[kScreenBytes];
   FillScreen(screen, '.', 7);
   std::string out;
-  PresentFrame(screen, test.rows, 1, 2, state, out);
+  PresentFrame(AsCells(screen), test.rows, 1, 2, state, out);
   emulator.Feed(out);
   std::string expected = test.text;
   EXPECT_EQ(emulator.RowText(20).substr(0, expected.size()), expected);
@@ -597,10 +638,119 @@ TEST(PresenterTest, TheNoticeStaysThroughResizesFromOneTooSmallSizeToAnother) {
     state.terminalRows = size.rows;
     state.redrawAll = true;  // as the backend marks a resize
     out.clear();
-    PresentFrame(screen, 25, 1, 2, state, out);
+    PresentFrame(AsCells(screen), 25, 1, 2, state, out);
     emulator.Feed(out);
     std::string expected = size.notice;
     EXPECT_EQ(emulator.RowText(size.rows).substr(0, expected.size()), expected)
         << size.columns << "x" << size.rows << ": " << emulator.RowText(size.rows);
   }
 }
+
+// ---- The presenter's flags, one at a time ----
+
+// CSI sequences of digits and this final byte in the bytes.
+int CountCsi(const std::string& out, char final) {
+  int count = 0;
+  for (size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 1)) {
+    size_t end = at + 2;
+    while (end < out.size() && ((out[end] >= '0' && out[end] <= '9') || out[end] == ';')) ++end;
+    count += end < out.size() && out[end] == final;
+  }
+  return count;
+}
+
+struct FlagCase {
+  const char* name;
+  bool editCharacters, editLines, eraseInPen, synchronizedUpdates;
+};
+
+void PrintTo(const FlagCase& test, std::ostream* os) { *os << test.name; }
+
+const FlagCase kFlagCases[] = {
+    {"None", false, false, false, false},
+    {"EditCharactersAlone", true, false, false, false},
+    {"EditLinesAlone", false, true, false, false},
+    {"EraseInPenAlone", false, false, true, false},
+    {"SynchronizedUpdatesAlone", false, false, false, true},
+    {"AllButEraseInPen", true, true, false, true},
+    {"All", true, true, true, true},
+};
+
+class PresenterFlagTest : public ::testing::TestWithParam<FlagCase> {};
+
+// Typing in insert mode, scrolling, lines emptied from a column on, and
+// now and then a whole new screen, on a terminal that does exactly what
+// the flags say (no bce where eraseInPen is off): each flag's sequences
+// are sent where it is on and never where it is off, and the terminal
+// shows the screen after every frame.
+TEST_P(PresenterFlagTest, EachFlagAloneUsesItsSequencesAndKeepsTheScreenRight) {
+  const FlagCase& test = GetParam();
+  Emulator emulator(25, 80);
+  emulator.bce = test.eraseInPen;
+  PresenterState state = NewPresenter(ColorMode::kIndexed, 80, 25);
+  state.editCharacters = test.editCharacters;
+  state.editLines = test.editLines;
+  state.eraseInPen = test.eraseInPen;
+  state.synchronizedUpdates = test.synchronizedUpdates;
+  uint8_t screen[kScreenBytes];
+  FillScreen(screen, ' ', 7);
+  std::mt19937 random(2026);
+  for (int row = 2; row <= 25; ++row) PutTextRow(screen, row, static_cast<int>(random() % 81), random);
+  int shifts = 0, lineEdits = 0, erases = 0, synchronised = 0;
+  std::string out;
+  for (int step = 0; step < 300; ++step) {
+    int row = static_cast<int>(random() % 24) + 2;
+    switch (random() % 4) {
+      case 0: {  // typing or deleting in insert mode
+        int count = static_cast<int>(random() % 4) + 1;
+        ShiftCells(screen, row, static_cast<int>(random() % 60) + 1, random() % 2 ? count : -count, random);
+        break;
+      }
+      case 1: {  // the window scrolls by a line or three, new lines text or blank
+        int lines = static_cast<int>(random() % 3) + 1;
+        bool down = random() % 2;
+        uint8_t* window = screen + ScreenOffset(1, 2);
+        size_t moved = static_cast<size_t>(24 - lines) * 160;
+        if (down) std::memmove(window, window + lines * 160, moved);
+        else std::memmove(window + lines * 160, window, moved);
+        for (int i = 0; i < lines; ++i) {
+          int opened = down ? 25 - i : 2 + i;
+          PutTextRow(screen, opened, random() % 3 ? static_cast<int>(random() % 81) : 0, random);
+        }
+        break;
+      }
+      case 2: {  // a line emptied from a column on, in one colour
+        uint8_t attribute = random() % 2 ? 7 : 0x1F;
+        for (int column = static_cast<int>(random() % 70) + 1; column <= 80; ++column) {
+          screen[ScreenOffset(column, row)] = ' ';
+          screen[ScreenOffset(column, row) + 1] = attribute;
+        }
+        break;
+      }
+      default:
+        if (step % 40 == 0) {  // a whole new screen: a large frame
+          for (int r = 2; r <= 25; ++r) PutTextRow(screen, r, static_cast<int>(random() % 81), random);
+        }
+        screen[ScreenOffset(static_cast<int>(random() % 80) + 1, row)] = static_cast<uint8_t>(random());
+        break;
+    }
+    int cursorX = static_cast<int>(random() % 80) + 1, cursorY = static_cast<int>(random() % 25) + 1;
+    out.clear();
+    PresentFrame(AsCells(screen), 25, cursorX, cursorY, state, out);
+    shifts += CountCsi(out, '@') + CountCsi(out, 'P');
+    lineEdits += CountCsi(out, 'L') + CountCsi(out, 'M');
+    erases += CountCsi(out, 'K');
+    synchronised += out.find("\x1b[?2026h") != std::string::npos;
+    emulator.Feed(out);
+    ASSERT_EQ(CountMismatches(emulator, screen, 25, 1, ColorMode::kIndexed, true), 0) << "step " << step;
+    ASSERT_EQ(emulator.Cursor().row + 1, cursorY) << "step " << step;
+    ASSERT_EQ(emulator.Cursor().col + 1, cursorX) << "step " << step;
+  }
+  EXPECT_EQ(shifts > 0, test.editCharacters) << shifts << " characters inserted or deleted";
+  EXPECT_EQ(lineEdits > 0, test.editLines) << lineEdits << " lines inserted or deleted";
+  EXPECT_EQ(erases > 0, test.eraseInPen) << erases << " lines erased to their end";
+  EXPECT_EQ(synchronised > 0, test.synchronizedUpdates) << synchronised << " frames synchronised";
+}
+
+INSTANTIATE_TEST_SUITE_P(Flags, PresenterFlagTest, ::testing::ValuesIn(kFlagCases),
+                         [](const auto& info) { return std::string(info.param.name); });

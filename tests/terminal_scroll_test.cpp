@@ -5,27 +5,39 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "console/terminal/terminal.h"
+#include "terminal_without_bce.h"
 
 namespace {
+
+// These tests write video memory byte by byte, in the layout the presenter
+// reads as cells.
+const Cell* AsCells(const uint8_t* videoMemory) { return reinterpret_cast<const Cell*>(videoMemory); }
 
 struct Emulator {
   VTerm* vt;
   VTermScreen* screen;
+  int columns;
+  bool bce;  // erases in the pen's background
 
-  explicit Emulator(int rows) {
-    vt = vterm_new(rows, 80);
+  explicit Emulator(int rows, int columns_ = 80, bool bce_ = true) : columns(columns_), bce(bce_) {
+    vt = vterm_new(rows, columns);
     vterm_set_utf8(vt, 1);
     screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
   }
   ~Emulator() { vterm_free(vt); }
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(const std::string& bytes) {
+    if (bce) vterm_input_write(vt, bytes.data(), bytes.size());
+    else FeedWithoutBce(vt, bytes);
+  }
 
   VTermScreenCell Cell(int row, int column) {
     VTermScreenCell cell;
@@ -40,11 +52,12 @@ struct Emulator {
   }
 };
 
-// Cells that differ between two emulators, in glyph or colour.
+// Cells that differ between two emulators, in glyph or colour, over the
+// whole terminal: right of and below the screen too.
 int CountDifferences(Emulator& shown, Emulator& expected, int rows) {
   int differences = 0;
   for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < 80; ++column) {
+    for (int column = 0; column < shown.columns; ++column) {
       VTermScreenCell a = shown.Cell(row, column), b = expected.Cell(row, column);
       uint32_t charA = a.chars[0] == 0 ? ' ' : a.chars[0], charB = b.chars[0] == 0 ? ' ' : b.chars[0];
       if (charA != charB || !vterm_color_is_equal(&a.fg, &b.fg) || !vterm_color_is_equal(&a.bg, &b.bg)) {
@@ -107,14 +120,14 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
       Emulator shown(test.rows);
       std::string out;
       ShowWindow(screen, test.rows, test.fromTop, 1);
-      PresentFrame(screen, test.rows, 1, 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 1, 2, state, out);
       shown.Feed(out);
       size_t fullRedrawBytes = out.size();
 
       ShowWindow(screen, test.rows, test.toTop, test.alsoChangeACell ? 2 : 1);
       if (test.alsoChangeACell) screen[ScreenOffset(30, test.rows / 2)] = '@';
       out.clear();
-      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, state, out);
       shown.Feed(out);
       // Only the lines that came into view are sent, and the status row: the
       // rest were moved, for a few bytes.
@@ -125,7 +138,7 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
       PresenterState fresh;
       fresh.terminalRows = test.rows;
       std::string redraw;
-      PresentFrame(screen, test.rows, 31, test.rows / 2, fresh, redraw);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, fresh, redraw);
       expected.Feed(redraw);
       EXPECT_EQ(CountDifferences(shown, expected, test.rows), 0);
       EXPECT_EQ(shown.Cursor().row, test.rows / 2 - 1);
@@ -133,7 +146,7 @@ TEST(PresenterScrollTest, ScrolledWindowsShowWhatAFullRedrawShows) {
 
       // The shadow copy moved with the rows: presenting again sends nothing.
       out.clear();
-      PresentFrame(screen, test.rows, 31, test.rows / 2, state, out);
+      PresentFrame(AsCells(screen), test.rows, 31, test.rows / 2, state, out);
       EXPECT_EQ(out, "");
     }
   }
@@ -153,7 +166,7 @@ TEST(PresenterScrollTest, AnEmptiedWindowIsNotScrolled) {
       screen[ScreenOffset(column, row) + 1] = 7;
     }
   }
-  PresentFrame(screen, 25, 1, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 2, state, out);
   shown.Feed(out);
   ShowWindow(screen, 25, 1, 1);
   for (int i = ScreenOffset(1, 2); i < kScreenBytes; i += 2) {
@@ -161,16 +174,94 @@ TEST(PresenterScrollTest, AnEmptiedWindowIsNotScrolled) {
     screen[i + 1] = 7;
   }
   out.clear();
-  PresentFrame(screen, 25, 1, 2, state, out);
+  PresentFrame(AsCells(screen), 25, 1, 2, state, out);
   shown.Feed(out);
   EXPECT_EQ(out.find('r'), std::string::npos) << "a scrolling region was set";
 
   Emulator expected(25);
   PresenterState fresh;
   std::string redraw;
-  PresentFrame(screen, 25, 1, 2, fresh, redraw);
+  PresentFrame(AsCells(screen), 25, 1, 2, fresh, redraw);
   expected.Feed(redraw);
   EXPECT_EQ(CountDifferences(shown, expected, 25), 0);
 }
+
+// A blank line: what comes into view below the drawing, and what Ctrl-Y
+// leaves at the bottom.
+void BlankRow(uint8_t* screen, int row) {
+  for (int column = 1; column <= 80; ++column) {
+    screen[ScreenOffset(column, row)] = ' ';
+    screen[ScreenOffset(column, row) + 1] = 7;
+  }
+}
+
+struct TerminalScrollCase {
+  const char* name;
+  int columns, rows;     // the terminal's
+  bool bce;              // it erases in the pen's background, and says so
+  int fromTop, toTop;
+  int blankFrom;         // screen rows from this one on show blank lines (0: none)
+};
+
+// Outside the 80 columns and below the screen the terminal keeps its own
+// background, however the rows were moved: the bytes that scrolled end
+// where a full redraw of the same screen ends, on terminals wider and
+// taller than the screen, with and without bce.
+const TerminalScrollCase kTerminalScrollCases[] = {
+    {"WiderWithBceOneLineDownABlankComesIn", 100, 25, true, 1, 2, 20},
+    {"WiderWithBceOneLineUp", 100, 25, true, 9, 8, 0},
+    {"WiderWithBceAPageStep", 132, 25, true, 40, 55, 0},
+    {"WiderWithBceDeletedLineLeavesABlank", 81, 25, true, 3, 4, 25},
+    {"WiderWithoutBceOneLineDown", 100, 25, false, 1, 2, 20},
+    {"TallerOneLineUpTheCanvas", 80, 30, true, 9, 8, 0},
+    {"TallerOneLineDownTheCanvas", 80, 30, true, 1, 2, 0},
+    {"WithoutBceABlankComesInAtTheBottom", 80, 25, false, 3, 4, 25},
+    {"WithoutBceABlankComesInAtTheTop", 80, 25, false, 4, 3, 2},
+    {"WithBceABlankComesInAtTheBottom", 80, 25, true, 3, 4, 25},
+};
+
+void PrintTo(const TerminalScrollCase& test, std::ostream* os) { *os << test.name; }
+
+class PresenterTerminalScrollTest : public ::testing::TestWithParam<TerminalScrollCase> {};
+
+TEST_P(PresenterTerminalScrollTest, TheWholeTerminalShowsWhatAFullRedrawShows) {
+  const TerminalScrollCase& test = GetParam();
+  auto showScreen = [&test](uint8_t* screen, int top) {
+    ShowWindow(screen, 25, top, 1);
+    if (test.blankFrom == 0) return;
+    // The blank rows move with the window: they are canvas lines past the
+    // drawing's end, or the line Ctrl-Y opened.
+    int firstBlank = test.blankFrom + (test.toTop - top);
+    for (int row = std::max(2, firstBlank); row <= 25; ++row) BlankRow(screen, row);
+  };
+  uint8_t screen[kScreenBytes];
+  PresenterState state;
+  state.terminalColumns = test.columns;
+  state.terminalRows = test.rows;
+  state.editCharacters = state.editLines = true;
+  state.eraseInPen = test.bce;
+  Emulator shown(test.rows, test.columns, test.bce);
+  std::string out;
+  showScreen(screen, test.fromTop);
+  PresentFrame(AsCells(screen), 25, 1, 2, state, out);
+  shown.Feed(out);
+  showScreen(screen, test.toTop);
+  out.clear();
+  PresentFrame(AsCells(screen), 25, 31, 12, state, out);
+  shown.Feed(out);
+
+  Emulator expected(test.rows, test.columns, test.bce);
+  PresenterState fresh = state;
+  fresh.redrawAll = true;
+  std::string redraw;
+  PresentFrame(AsCells(screen), 25, 31, 12, fresh, redraw);
+  expected.Feed(redraw);
+  EXPECT_EQ(CountDifferences(shown, expected, test.rows), 0) << "after " << out.size() << " bytes";
+  EXPECT_EQ(shown.Cursor().row, 11);
+  EXPECT_EQ(shown.Cursor().col, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, PresenterTerminalScrollTest, ::testing::ValuesIn(kTerminalScrollCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

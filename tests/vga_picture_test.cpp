@@ -47,9 +47,11 @@ struct Picture {
   std::unique_ptr<PictureState> state = std::make_unique<PictureState>();
   std::vector<PictureRect> changed;
 
+  // screen: video memory written byte by byte, in the layout the picture
+  // reads as cells.
   void Draw(const uint8_t* screen, const View& view) {
     changed.clear();
-    DrawPicture(screen, view.rows, view.cursorX, view.cursorY, view.blinkShown, view.cursorShown, *state,
+    DrawPicture(reinterpret_cast<const Cell*>(screen), view.rows, view.cursorX, view.cursorY, view.blinkShown, view.cursorShown, *state,
                 pixels.data(), changed);
   }
   uint32_t At(int px, int py) const { return pixels[static_cast<size_t>(py * kPictureWidth + px)]; }
@@ -389,13 +391,36 @@ TEST(PictureOfTheEditor, StartUpScreenMatchesReference) {
 TEST(PictureOfTheEditor, ATypedKeyChangesUnderFourKilobytes) {
   StartEditor();
   Picture picture;
-  picture.Draw(TextScreen, View{25, HeadlessCursorX(), HeadlessCursorY(), true, true});
+  picture.Draw(ScreenBytesAt(1, 1), View{25, HeadlessCursorX(), HeadlessCursorY(), true, true});
   ASSERT_EQ(RunText("A"), kScriptEnded);
-  picture.Draw(TextScreen, View{25, HeadlessCursorX(), HeadlessCursorY(), true, true});
+  picture.Draw(ScreenBytesAt(1, 1), View{25, HeadlessCursorX(), HeadlessCursorY(), true, true});
   size_t bytes = ChangedBytes(picture.changed);
   EXPECT_GT(bytes, 9u * 16 * 4) << "the character and the status line's column";
   EXPECT_LT(bytes, 4096u);
   EndEditor();
+}
+
+// The blink phases from the frame number, at the VGA's 70 Hz: the cursor
+// 8 frames on and 8 off (114 ms), blinking characters 16 and 16 (228 ms).
+struct BlinkRow {
+  int64_t frame;
+  bool charactersShown;
+  bool cursorShown;
+  int64_t nextChange;
+};
+
+TEST(PictureBlink, PhasesFollowTheVgaFrameCount) {
+  const BlinkRow rows[] = {
+      {0, true, true, 8},     {7, true, true, 8},     {8, true, false, 16},   {15, true, false, 16},
+      {16, false, true, 24},  {23, false, true, 24},  {24, false, false, 32}, {31, false, false, 32},
+      {32, true, true, 40},   {70, true, true, 72},    {1000, true, false, 1008},
+  };
+  for (const BlinkRow& row : rows) {
+    BlinkPhases phases = BlinkPhasesAt(row.frame);
+    EXPECT_EQ(phases.charactersShown, row.charactersShown) << "frame " << row.frame;
+    EXPECT_EQ(phases.cursorShown, row.cursorShown) << "frame " << row.frame;
+    EXPECT_EQ(NextBlinkChangeFrame(row.frame), row.nextChange) << "frame " << row.frame;
+  }
 }
 
 }  // namespace

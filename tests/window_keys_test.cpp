@@ -29,6 +29,13 @@ SDL_Event TextEvent(const char* utf8) {
   return event;
 }
 
+SDL_Event FocusLost() {
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  return event;
+}
+
 using Events = std::vector<SDL_Event>;
 using Keystrokes = std::vector<Keystroke>;
 
@@ -46,13 +53,21 @@ Events Join(std::initializer_list<Events> parts) {
   return all;
 }
 
+// How these tables write Ctrl+Break: the BIOS's own keystroke for it.
+constexpr Keystroke kBreakKeystroke = {0, 0};
+
 Keystrokes Translate(const Events& events, bool takeRepeat = true) {
   WindowKeyState state{};
   Keystrokes keys;
   for (const SDL_Event& event : events) {
-    Keystroke out[kMostKeystrokesOfEvent];
+    KeyResult out[kMostKeystrokesOfEvent];
     int count = TranslateWindowEvent(event, takeRepeat, state, out);
-    keys.insert(keys.end(), out, out + count);
+    for (int i = 0; i < count; ++i) {
+      EXPECT_NE(out[i].kind, KeyResultKind::kNothing) << "only what the event gives is counted";
+      bool breakKeystroke = out[i].key.character == 0 && out[i].key.scanCode == 0;
+      EXPECT_FALSE(out[i].kind == KeyResultKind::kKeystroke && breakKeystroke) << "Ctrl+Break is a break, not a key";
+      keys.push_back(out[i].kind == KeyResultKind::kBreak ? kBreakKeystroke : out[i].key);
+    }
   }
   return keys;
 }
@@ -187,6 +202,7 @@ std::vector<KeyCase> SingleKeyRows() {
       // Ctrl+C and Ctrl+Pause are Ctrl+Break.
       {"CtrlC", Press(SDL_SCANCODE_C, SDLK_c, kCtrl), {kBreakKeystroke}},
       {"CtrlPause", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE, kCtrl), {kBreakKeystroke}},
+      {"CtrlAltCIsAltC", Press(SDL_SCANCODE_C, SDLK_c, kCtrl | kAlt, "c"), {Ext(46)}},
       {"Pause", Press(SDL_SCANCODE_PAUSE, SDLK_PAUSE), {}},
       // Alt+Shift is Alt; the right Alt is Alt, AltGr types its text.
       {"AltShiftX", Press(SDL_SCANCODE_X, SDLK_x, kAlt | kShift, "X"), {Ext(45)}},
@@ -273,6 +289,22 @@ std::vector<KeyCase> AltNumberRows() {
       // Another key ends the number: only its own code comes.
       {"OtherKeyEndsNumber", Join({down(0), pad(6, kAlt), Press(SDL_SCANCODE_X, SDLK_x, kAlt, "x"), up}),
        {Ext(45)}},
+      // A held digit is one digit however often the desktop repeats it; Alt's
+      // own repeat keeps the number.
+      {"HeldDigitCountsOnce",
+       Join({down(0), {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt)},
+             {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt, true)},
+             {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt, true)},
+             {KeyEvent(SDL_KEYUP, SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt)}, pad(5, kAlt), up}),
+       {Byte('A')}},
+      {"AltRepeatKeepsNumber",
+       Join({down(0), pad(6, kAlt), {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, kAlt, true)},
+             pad(6, kAlt), up}),
+       {Byte('B')}},
+      // Alt's release is not seen once the window lost the keyboard.
+      {"FocusLossForgetsNumber", Join({down(0), pad(6, kAlt), pad(5, kAlt), {FocusLost()}, up}), {}},
+      {"FocusLossThenNewNumber",
+       Join({down(0), pad(6, kAlt), {FocusLost()}, down(0), pad(6, kAlt), pad(7, kAlt), up}), {Byte('C')}},
   };
 }
 
@@ -319,6 +351,13 @@ TEST(WindowKeys, TextAfterAKeyWithItsOwnCodeIsDropped) {
             Show({Ext(30), Byte('b')}));
 }
 
+// A key whose release and text the window never saw (the desktop took the
+// keyboard away at once) leaves nothing behind.
+TEST(WindowKeys, LosingTheKeyboardForgetsTheTextAKeyWouldDrop) {
+  Events events = {KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, 0), FocusLost(), TextEvent("ü")};
+  EXPECT_EQ(Show(Translate(events)), Show({Byte(13), Byte(0x81)}));
+}
+
 TEST(WindowKeys, TextWithoutAKeyIsTyped) {
   // An input method's text comes on its own.
   EXPECT_EQ(Show(Translate(Join({Press(SDL_SCANCODE_RETURN, SDLK_RETURN), {TextEvent("ü")}}))),
@@ -332,9 +371,9 @@ TEST(WindowKeys, RepeatsWaitUntilTheProgramTookTheKeys) {
   EXPECT_EQ(Show(Translate(held, false)), "");
 }
 
-TEST(WindowKeys, LosingTheKeyboardForgetsAnAltNumber) {
+TEST(WindowKeys, FlushingForgetsAnAltNumber) {
   WindowKeyState state{};
-  Keystroke out[kMostKeystrokesOfEvent];
+  KeyResult out[kMostKeystrokesOfEvent];
   TranslateWindowEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT, SDLK_LALT, kAlt), true, state, out);
   TranslateWindowEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_6, SDLK_KP_6, kAlt), true, state, out);
   TranslateWindowEvent(KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_KP_5, SDLK_KP_5, kAlt), true, state, out);

@@ -70,9 +70,16 @@ class WindowPicture : public testing::Test {
     SDL_PumpEvents();  // the renderer learns the new size from the window's events
   }
 
+  // The VGA's rates written out: the cursor changes every 8 frames, the
+  // characters' blink every 16, so frames 0, 8, 16 and 24 show each pair.
+  static int64_t FrameShowing(bool blinkShown, bool cursorShown) {
+    return (blinkShown ? 0 : 16) + (cursorShown ? 0 : 8);
+  }
+
+  // The screen is written byte by byte, in the layout the picture reads as cells.
   size_t Update(const Screen& screen) {
-    return UpdateWindowPicture(*screen_, screen.bytes, screen.rows, screen.cursorX, screen.cursorY,
-                               screen.blinkShown, screen.cursorShown);
+    return UpdateWindowPicture(*screen_, reinterpret_cast<const Cell*>(screen.bytes), screen.rows, screen.cursorX,
+                               screen.cursorY, FrameShowing(screen.blinkShown, screen.cursorShown));
   }
 
   // Updated and laid into the output, as the backend presents it: a later

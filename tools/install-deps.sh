@@ -33,7 +33,7 @@ declare -A groups=(
   [window-test]="xvfb xfonts-base xdotool imagemagick kitty"
   [web]="emscripten python3"
   [web-test]="nodejs npm chromium chromium-sandbox firefox-esr"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian"
   [deb]="dpkg-dev file"
 )
 # The groups each group builds on.

@@ -1,4 +1,4 @@
-// The test twin of the terminal: no terminal at all. Keys come from a
+// The tests' twin of the backends: no terminal, window or page at all. Keys come from a
 // script; when it runs out while the program waits, the run is unwound back
 // to HeadlessRun so the test can look at what the program left.
 #include "console/headless/headless.h"
@@ -15,14 +15,8 @@ struct ProgramEnded {
   int code;
 };
 
-// A break waits in the script in order with the keys around it.
-struct ScriptEntry {
-  Keystroke key;
-  bool isBreak;
-};
-
 struct HeadlessState {
-  std::deque<ScriptEntry> script;
+  std::deque<KeyResult> script;  // a break waits in order with the keys around it
   std::function<void()> onKeyTaken;
   std::function<void()> onFrame;
   std::string teletypeLog;
@@ -36,13 +30,13 @@ HeadlessState headless;
 
 void HeadlessReset() { headless = HeadlessState{}; }
 
-void HeadlessQueueKey(Keystroke key) { headless.script.push_back({key, false}); }
+void HeadlessQueueKey(Keystroke key) { headless.script.push_back({KeyResultKind::kKeystroke, key}); }
 void HeadlessQueuePlain(uint8_t character) { HeadlessQueueKey({character, 0}); }
 void HeadlessQueueExtended(uint8_t scanCode) { HeadlessQueueKey({0, scanCode}); }
 void HeadlessQueueText(const std::string& text) {
   for (char c : text) HeadlessQueuePlain(static_cast<uint8_t>(c));
 }
-void HeadlessQueueBreak() { headless.script.push_back({{0, 0}, true}); }
+void HeadlessQueueBreak() { headless.script.push_back(kBreakKey); }
 size_t HeadlessKeysLeft() { return headless.script.size(); }
 
 int HeadlessRun(const std::function<int()>& body) {
@@ -63,8 +57,8 @@ int HeadlessCursorY() { return console.cursorY; }
 int HeadlessDisplayRows() { return console.displayRows; }
 const std::string& HeadlessTeletypeLog() { return headless.teletypeLog; }
 
-uint8_t ScreenChar(int x, int y) { return TextScreen[ScreenOffset(x, y)]; }
-uint8_t ScreenAttr(int x, int y) { return TextScreen[ScreenOffset(x, y) + 1]; }
+uint8_t ScreenChar(int x, int y) { return TextScreen[ScreenIndex(x, y)].character; }
+uint8_t ScreenAttr(int x, int y) { return TextScreen[ScreenIndex(x, y)].attribute; }
 std::string ScreenText(int x, int y, int length) {
   std::string text;
   for (int i = 0; i < length; ++i) text.push_back(static_cast<char>(ScreenChar(x + i, y)));
@@ -76,9 +70,9 @@ void BackendRestore() {}
 
 bool BackendKeystrokeWaiting() {
   if (headless.script.empty()) throw ProgramEnded{kScriptEnded};
-  if (headless.script.front().isBreak) {
+  if (headless.script.front().kind == KeyResultKind::kBreak) {
     headless.script.pop_front();
-    console.breakPending = true;
+    ReportBreak();
   }
   return !headless.script.empty() || console.breakPending;
 }

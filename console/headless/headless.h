@@ -1,6 +1,6 @@
 // The headless console used by tests: keystrokes come from a script, and the
 // screen, the cursor, the teletype output and the frame waits can be read.
-// Linked into the tests in place of the terminal backend.
+// Linked into the tests in place of a backend that shows the screen.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,9 @@
 // Nothing a terminal sends is typed unless it is a key: a sequence we do not
 // know is dropped whole, and one that stops half way is dropped up to its
 // end, however late the rest of it comes.
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "console/terminal/terminal.h"
 
@@ -14,6 +16,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kDel = 0x7F;
+constexpr uint8_t kEightBitCsi = 0x9B;
 constexpr int kMaxParameters = 8;
 constexpr int kLockBits = 64 | 128;  // Caps Lock and Num Lock, as kitty reports them
 constexpr int kKnownModifiers = kModShift | kModAlt | kModCtrl;
@@ -85,12 +88,10 @@ int CompleteUtf8Length(std::span<const uint8_t> bytes, char32_t& codePoint) {
   return length;
 }
 
-// A character without a code page 437 glyph is ignored, and so is one whose
-// code page byte is a control code: pasting an arrow glyph must not act as
-// Ctrl-X and end the editor with the drawings lost.
+// A character without a key byte (no glyph, or a control glyph) is dropped.
 Found TypedCharacter(size_t length, char32_t codePoint) {
-  int byte = CodePageByte(codePoint);
-  if (byte < 0x20) return DropFound(length);
+  int byte = TypedCharacterByte(codePoint);
+  if (byte < 0) return DropFound(length);
   return CharacterFound(length, static_cast<uint8_t>(byte));
 }
 
@@ -137,12 +138,20 @@ struct Sequence {
   bool begun;  // ESC, its introducer and one more byte: it can no longer be Esc or Alt
   SequenceTail tail;  // what an incomplete one still lacks
   int tailBytes;
+  // ESC [ or ESC O alone: Alt+[ or Alt+O if nothing follows, but on a slow
+  // line the beginning of a key, so it waits as long as a begun one.
+  bool introduced;
 };
 
-Sequence Complete(Form form, size_t length) { return {form, Extent::kComplete, length, true, SequenceTail::kNone, 0}; }
-Sequence Broken(Form form, size_t length) { return {form, Extent::kBroken, length, true, SequenceTail::kNone, 0}; }
+Sequence Complete(Form form, size_t length) { return {form, Extent::kComplete, length, true, SequenceTail::kNone, 0, false}; }
+Sequence Broken(Form form, size_t length) { return {form, Extent::kBroken, length, true, SequenceTail::kNone, 0, false}; }
 Sequence Incomplete(Form form, size_t length, bool begun, SequenceTail tail, int tailBytes = 0) {
-  return {form, Extent::kIncomplete, length, begun, tail, tailBytes};
+  return {form, Extent::kIncomplete, length, begun, tail, tailBytes, false};
+}
+Sequence Introduced(Form form) {
+  Sequence shape = Incomplete(form, 2, false, SequenceTail::kNone);
+  shape.introduced = true;
+  return shape;
 }
 Sequence AltWithByte() { return Complete(Form::kAlt, 2); }
 
@@ -150,7 +159,7 @@ constexpr size_t kMouseReportBytes = 6;
 
 Sequence ScanCsi(std::span<const uint8_t> bytes) {
   size_t size = bytes.size();
-  if (size < 3) return Incomplete(Form::kCsi, size, false, SequenceTail::kNone);
+  if (size < 3) return Introduced(Form::kCsi);
   uint8_t first = bytes[2];
   if (first == '[') {
     if (size < 4) return Incomplete(Form::kLinuxFunction, size, true, SequenceTail::kFinal);
@@ -169,6 +178,10 @@ Sequence ScanCsi(std::span<const uint8_t> bytes) {
   if (IsFinalByte(first)) return Complete(Form::kCsi, 3);
   if (!IsParameterOrIntermediate(first)) return AltWithByte();  // Alt+[, then that byte
   size_t i = 2;
+  while (i < size && bytes[i] >= '0' && bytes[i] <= '9') ++i;
+  // rxvt's Shift with a numbered key ends in '$', which is no final byte:
+  // the sequence ends there, for no answer we ask for has a bare number.
+  if (i > 2 && i < size && bytes[i] == '$') return Complete(Form::kCsi, i + 1);
   while (i < size && IsParameterOrIntermediate(bytes[i])) ++i;
   if (i == size) return Incomplete(Form::kCsi, size, true, SequenceTail::kCsi);
   return IsFinalByte(bytes[i]) ? Complete(Form::kCsi, i + 1) : Broken(Form::kCsi, i);
@@ -178,7 +191,7 @@ Sequence ScanCsi(std::span<const uint8_t> bytes) {
 // terminals send it.
 Sequence ScanSs3(std::span<const uint8_t> bytes) {
   size_t size = bytes.size();
-  if (size < 3) return Incomplete(Form::kSs3, size, false, SequenceTail::kNone);
+  if (size < 3) return Introduced(Form::kSs3);
   if (bytes[2] >= '1' && bytes[2] <= '9') {
     if (size < 4) return Incomplete(Form::kSs3, size, true, SequenceTail::kFinal);
     return IsFinalByte(bytes[3]) ? Complete(Form::kSs3, 4) : Broken(Form::kSs3, 3);
@@ -215,7 +228,7 @@ Sequence ScanAltPrefix(std::span<const uint8_t> bytes) {
   if (IsStringIntroducer(bytes[2])) return Complete(Form::kEscKey, 1);
   if (bytes[2] != '[' && bytes[2] != 'O') return AltWithByte();
   Sequence inner = ScanEscape(bytes.subspan(1));
-  return {Form::kAltPrefix, inner.extent, inner.length + 1, inner.begun, inner.tail, inner.tailBytes};
+  return {Form::kAltPrefix, inner.extent, inner.length + 1, inner.begun, inner.tail, inner.tailBytes, inner.introduced};
 }
 
 Sequence ScanEscape(std::span<const uint8_t> bytes) {
@@ -347,12 +360,14 @@ Found InterpretCsi(std::span<const uint8_t> sequence) {
   if (csi.count >= 2 && csi.second[1] >= kKittyRelease) return DropFound(length);
   uint8_t modifiers = 0;
   if (!ReadModifiers(Parameter(csi, 1, 1), modifiers)) return DropFound(length);
+  int finalModifiers = ModifiersOfNumberFinal(csi.final);
+  if (finalModifiers >= 0) {
+    int number = Parameter(csi, 0, 0);
+    if (csi.final == '~' && number == 27 && csi.count >= 3) return CodePointKey(length, Parameter(csi, 2, 0), modifiers);
+    modifiers |= static_cast<uint8_t>(finalModifiers);
+    return KeyOrDrop(length, AddModifiers(KeyOfTildeNumber(number), modifiers));
+  }
   switch (csi.final) {
-    case '~': {
-      int number = Parameter(csi, 0, 0);
-      if (number == 27 && csi.count >= 3) return CodePointKey(length, Parameter(csi, 2, 0), modifiers);
-      return KeyOrDrop(length, AddModifiers(KeyOfTildeNumber(number), modifiers));
-    }
     case 'u':
       return CodePointKey(length, Parameter(csi, 0, 0), modifiers);
     case 'Z':
@@ -388,11 +403,13 @@ const KeyString* DescribedKey(std::span<const uint8_t> bytes, const KeyDecoder& 
   return nullptr;
 }
 
-// The Linux console's description numbers its F11-F20 as ncurses' Shift+F1
-// to Shift+F8, which they are not on its default key map: there the
-// console's own reading comes first.
+// The Linux console's and rxvt's descriptions number their F11-F20 as
+// ncurses' Shift+F1 to Shift+F8, which they are not: the console's default
+// key map and rxvt send Shift+F3-F10 so (rxvt's Shift+F1 and Shift+F2 are
+// F11 and F12). There the keys' own reading comes first.
 bool ReadBeforeTheDescription(std::span<const uint8_t> sequence, const Sequence& shape, const KeyDecoder& decoder) {
-  return decoder.linuxConsole && shape.form == Form::kCsi && sequence.back() == '~';
+  return (decoder.linuxConsole || decoder.rxvt) && shape.form == Form::kCsi &&
+         ModifiersOfNumberFinal(sequence.back()) >= 0;
 }
 
 Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape);
@@ -423,10 +440,16 @@ Found InterpretSequence(std::span<const uint8_t> sequence, const Sequence& shape
 // Terminfo's strings are tried first, on whole sequences only, so that a
 // description cannot cut a longer sequence short.
 Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape) {
+  size_t stLength = 0;
+  TerminalKey stKey = decoder.st ? KeyOfStForm(bytes, stLength) : kNoTerminalKey;
+  if (stKey.key != PcKey::kNone) {
+    shape = Complete(Form::kCsi, stLength);
+    return KeyFound(stLength, stKey);
+  }
   shape = ScanEscape(bytes);
   if (shape.extent == Extent::kBroken) return DropFound(shape.length);
   if (shape.extent == Extent::kIncomplete) {
-    // rxvt ends some keys with an intermediate byte ("CSI 3 $", Shift+Del).
+    // A description may name a key whose last byte is no final one.
     const KeyString* described = DescribedKey(bytes, decoder);
     if (described != nullptr) return KeyFound(bytes.size(), described->key);
     return NeedMoreFound();
@@ -439,10 +462,38 @@ Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Se
   return InterpretSequence(sequence, shape, decoder);
 }
 
+// The 8-bit CSI, which a terminal set to send 8-bit controls answers with:
+// the byte itself, or its UTF-8 form from a terminal that speaks UTF-8.
+// The length of the one at the front, 0 where there is none.
+size_t EightBitCsiLength(std::span<const uint8_t> bytes) {
+  if (bytes[0] == kEightBitCsi) return 1;
+  if (bytes.size() >= 2 && bytes[0] == 0xC2 && bytes[1] == kEightBitCsi) return 2;
+  return 0;
+}
+
+// Read as ESC [ is: a sequence from its first byte, never Alt+[, and never
+// typed. Its bytes are longer than a sequence may be: the rest is a tail.
+Found DecodeEightBitCsi(std::span<const uint8_t> bytes, size_t introducer, const KeyDecoder& decoder,
+                        Sequence& shape) {
+  uint8_t spelled[kMaxSequenceBytes + 1] = {kEsc, '['};
+  size_t copied = std::min(bytes.size(), kMaxSequenceBytes);
+  std::memcpy(spelled + 2, bytes.data() + introducer, copied - introducer);
+  Found found = DecodeEscape(std::span<const uint8_t>(spelled, copied - introducer + 2), decoder, shape);
+  shape.length = std::min(shape.length - 2 + introducer, copied);
+  shape.begun = true;
+  if (shape.introduced) shape.tail = SequenceTail::kCsi;
+  shape.introduced = false;
+  if (shape.form == Form::kAlt) return DropFound(introducer);
+  if (found.kind != DecodeKind::kNeedMore) found.length = found.length - 2 + introducer;
+  return found;
+}
+
 Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Sequence& shape) {
   shape = Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
   uint8_t byte = bytes[0];
   if (byte == kEsc) return DecodeEscape(bytes, decoder, shape);
+  size_t eightBitCsi = EightBitCsiLength(bytes);
+  if (eightBitCsi > 0) return DecodeEightBitCsi(bytes, eightBitCsi, decoder, shape);
   if (byte < 0x20 || byte == kDel) return KeyOrDrop(1, KeyOfByte(byte, decoder));
   if (byte < 0x80) return CharacterFound(1, byte);
   return DecodeUtf8(bytes);
@@ -459,7 +510,7 @@ Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, Key
     decoder.tailBytes = shape.tailBytes;
     // A string that stopped on ESC may yet end with its backslash.
     if (shape.tail == SequenceTail::kString && bytes.back() == kEsc) decoder.tail = SequenceTail::kStringEnd;
-    return DropFound(bytes.size());
+    return DropFound(std::min(bytes.size(), shape.length));
   }
   if (bytes[0] != kEsc) return DropFound(bytes.size());
   if (bytes.size() == 1) return KeyFound(1, PcKey::kEsc, 0);
@@ -561,7 +612,7 @@ DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDec
   Sequence shape;
   Found found = DecodeWithoutTime(bytes, decoder, shape);
   if (found.kind == DecodeKind::kNeedMore) {
-    int64_t deadline = Deadline(bytes.size(), shape.begun, nowMs, decoder);
+    int64_t deadline = Deadline(bytes.size(), shape.begun || shape.introduced, nowMs, decoder);
     if (nowMs < deadline && bytes.size() < kMaxSequenceBytes) return {DecodeKind::kNeedMore, 0, {}, deadline};
     found = ResolveTimedOut(bytes, shape, decoder);
   }
@@ -573,6 +624,23 @@ void ResetKeyDecoder(KeyDecoder& decoder) {
   ForgetPending(decoder);
   decoder.tail = SequenceTail::kNone;
   decoder.tailBytes = 0;
+}
+
+namespace {
+
+// "rxvt" and "st" alone, or followed by a variant ("st-256color"); st52 is
+// another terminal.
+bool NamesTerminal(std::string_view term, std::string_view name) {
+  return term.starts_with(name) && (term.size() == name.size() || term[name.size()] == '-');
+}
+
+}  // namespace
+
+void SetKeyDecoderTerminal(KeyDecoder& decoder, const char* term) {
+  std::string_view name = term != nullptr ? term : "";
+  decoder.linuxConsole = name.starts_with("linux");
+  decoder.rxvt = NamesTerminal(name, "rxvt");
+  decoder.st = NamesTerminal(name, "st") || NamesTerminal(name, "stterm");
 }
 
 void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* capName)) {
@@ -633,6 +701,13 @@ void ReadCapabilityAnswer(std::span<const uint8_t> item, bool valid, TerminalRep
 }  // namespace
 
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report) {
+  size_t eightBitCsi = sequence.empty() ? 0 : EightBitCsiLength(sequence);
+  if (eightBitCsi > 0) {
+    std::string spelled = "\x1b[";
+    spelled.append(sequence.begin() + static_cast<std::ptrdiff_t>(eightBitCsi), sequence.end());
+    ReadTerminalReport(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size()), report);
+    return;
+  }
   if (sequence.size() > 3 && sequence[1] == '[') {
     CsiParameters csi;
     ParseCsi(sequence, csi);

@@ -3,6 +3,8 @@
 // comes from the one PC keyboard table (console/keymap.h); the decoder only
 // parses. Everything a reader would check against a chart of the keys
 // lives here.
+#include <algorithm>
+
 #include "console/terminal/terminal.h"
 
 namespace {
@@ -48,6 +50,33 @@ constexpr TildeNumber kTildeNumbers[] = {
     {25, Shift(PcKey::kF3)},  {26, Shift(PcKey::kF4)},  {28, Shift(PcKey::kF5)},
     {29, Shift(PcKey::kF6)},  {31, Shift(PcKey::kF7)},  {32, Shift(PcKey::kF8)},
     {33, Shift(PcKey::kF9)},  {34, Shift(PcKey::kF10)},
+};
+
+// rxvt ends a key's number with its modifiers: "CSI 11^" is Ctrl+F1,
+// "CSI 23$" Shift+F11, "CSI 3@" Ctrl+Shift+Del.
+struct NumberFinal {
+  uint8_t final;
+  uint8_t modifiers;
+};
+
+constexpr NumberFinal kNumberFinals[] = {
+    {'~', 0}, {'^', kModCtrl}, {'$', kModShift}, {'@', kModCtrl | kModShift},
+};
+
+// st's editing keys outside its keypad mode, which are the sequences that
+// would edit its own screen. Ctrl+Home sends Home's bytes, and Alt with
+// these keys sends the key alone.
+struct StForm {
+  const char* bytes;
+  TerminalKey key;
+};
+
+constexpr StForm kStForms[] = {
+    {"\x1b[4h", Key(PcKey::kIns)},     {"\x1b[P", Key(PcKey::kDel)},
+    {"\x1b[4l", Shift(PcKey::kIns)},   {"\x1b[2K", Shift(PcKey::kDel)},
+    {"\x1b[L", Ctrl(PcKey::kIns)},     {"\x1b[M", Ctrl(PcKey::kDel)},  // never a mouse report: none is asked for
+    {"\x1b[2J", Shift(PcKey::kHome)},  {"\x1b[K", Shift(PcKey::kEnd)},
+    {"\x1b[J", Ctrl(PcKey::kEnd)},
 };
 
 // 00h-1Fh, the bytes the terminal sends for Ctrl with a key. Several keys
@@ -205,6 +234,27 @@ TerminalKey KeyOfTildeNumber(int number) {
   for (const TildeNumber& entry : kTildeNumbers) {
     if (entry.number == number) return entry.key;
   }
+  return kNoTerminalKey;
+}
+
+int ModifiersOfNumberFinal(uint8_t final) {
+  for (const NumberFinal& entry : kNumberFinals) {
+    if (entry.final == final) return entry.modifiers;
+  }
+  return -1;
+}
+
+// Every form ends in a final byte, so none is the beginning of another
+// sequence and the first that the bytes begin with is the key.
+TerminalKey KeyOfStForm(std::span<const uint8_t> bytes, size_t& length) {
+  for (const StForm& entry : kStForms) {
+    std::string_view form = entry.bytes;
+    if (bytes.size() >= form.size() && std::equal(form.begin(), form.end(), bytes.begin())) {
+      length = form.size();
+      return entry.key;
+    }
+  }
+  length = 0;
   return kNoTerminalKey;
 }
 

@@ -48,10 +48,12 @@ Layout ChooseLayout(int rows, int cursorY, const PresenterState& state) {
   return layout;
 }
 
-uint16_t VisibleCell(uint8_t character, uint8_t attribute, bool blinkVisible) {
+// What a cell shows, as the shadow copy keeps it.
+uint16_t VisibleCell(Cell cell, bool blinkVisible) {
   // Bit 7 blinks: off-phase, only the background shows, as on a VGA.
-  if ((attribute & 0x80) && !blinkVisible) character = ' ';
-  return static_cast<uint16_t>(character | (attribute & 0x7F) << 8);
+  uint8_t character = (cell.attribute & kBlinkBit) && !blinkVisible ? ' ' : cell.character;
+  auto visibleAttribute = static_cast<uint8_t>(cell.attribute & ~kBlinkBit);
+  return static_cast<uint16_t>(character | visibleAttribute << 8);
 }
 
 int CursorMoveLength(const PresenterState& state, int row, int column) {
@@ -205,15 +207,14 @@ void AppendErase(const uint16_t* wanted, uint16_t* shownRow, int terminalRow, in
   std::copy(wanted + start, wanted + kColumns, shownRow + start);
 }
 
-void PresentRow(const uint8_t* screen, int screenRow, int terminalRow, int columns,
+void PresentRow(const Cell* screen, int screenRow, int terminalRow, int columns,
                 PresenterState& state, std::string& out) {
   uint16_t* shownRow = state.shown + (screenRow - 1) * kColumns;
-  const uint8_t* cells = screen + (screenRow - 1) * kColumns * 2;
+  const Cell* cells = screen + ScreenIndex(1, screenRow);
   uint16_t wanted[kColumns];
   for (int c = 0; c < kColumns; ++c) {
-    uint8_t attribute = cells[c * 2 + 1];
-    if ((attribute & 0x80) && c < columns) state.hadBlinkingCell = true;
-    wanted[c] = VisibleCell(cells[c * 2], attribute, state.blinkVisible);
+    if ((cells[c].attribute & kBlinkBit) && c < columns) state.hadBlinkingCell = true;
+    wanted[c] = VisibleCell(cells[c], state.blinkVisible);
   }
   int eraseFrom = columns;
   if (columns == kColumns) {
@@ -313,18 +314,16 @@ Scroll ChooseScroll(const RowHashes& rows, int viewRows) {
 // Most frames change a row or two; those are told apart by a plain
 // comparison before any row is hashed. Where the terminal deletes and
 // inserts lines, a scroll costs a few bytes and one row put right pays.
-Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
+Scroll FindScroll(const Cell* screen, int viewRows, PresenterState& state) {
   bool linesMove = state.editLines && viewRows == state.terminalRows;
   int minRows = linesMove ? 1 : kMinScrolledRows;
   uint16_t wanted[kMaxCells];
   bool changed[kMaxRows + 1];
   int changedRows = 0;
   for (int row = 1; row <= viewRows; ++row) {
-    const uint8_t* cells = screen + (row - 1) * kColumns * 2;
+    const Cell* cells = screen + ScreenIndex(1, row);
     uint16_t* wantedRow = wanted + (row - 1) * kColumns;
-    for (int c = 0; c < kColumns; ++c) {
-      wantedRow[c] = VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible);
-    }
+    for (int c = 0; c < kColumns; ++c) wantedRow[c] = VisibleCell(cells[c], state.blinkVisible);
     changed[row] = !std::equal(wantedRow, wantedRow + kColumns, state.shown + (row - 1) * kColumns);
     changedRows += changed[row];
   }
@@ -353,10 +352,10 @@ Scroll FindScroll(const uint8_t* screen, int viewRows, PresenterState& state) {
 }
 
 // Whether a screen row shows nothing but this blank.
-bool IsBlankRow(const uint8_t* screen, int row, uint16_t blank, const PresenterState& state) {
-  const uint8_t* cells = screen + ScreenOffset(1, row);
+bool IsBlankRow(const Cell* screen, int row, uint16_t blank, const PresenterState& state) {
+  const Cell* cells = screen + ScreenIndex(1, row);
   for (int c = 0; c < kColumns; ++c) {
-    if (VisibleCell(cells[2 * c], cells[2 * c + 1], state.blinkVisible) != blank) return false;
+    if (VisibleCell(cells[c], state.blinkVisible) != blank) return false;
   }
   return true;
 }
@@ -381,7 +380,7 @@ void ShiftShownRows(const Scroll& scroll, PresenterState& state, uint16_t opened
 // region, then index (ESC D) at its bottom or reverse index (ESC M) at its
 // top once per row: forms every terminal we draw on knows. Setting and
 // resetting the region both send the cursor home.
-void AppendScroll(const uint8_t* screen, const Scroll& scroll, PresenterState& state, std::string& out) {
+void AppendScroll(const Cell* screen, const Scroll& scroll, PresenterState& state, std::string& out) {
   int rows = std::abs(scroll.shift);
   // The lines that come in are blank in the pen's background on many
   // terminals; right of the screen they must stay in the default one.
@@ -390,11 +389,13 @@ void AppendScroll(const uint8_t* screen, const Scroll& scroll, PresenterState& s
     state.penForeground = state.penBackground = -1;
   }
   if (state.editLines && scroll.bottom == state.terminalRows) {
-    // The lines that come in are blank in the pen's colours: in the colours
-    // of the blank they should show, they need nothing more.
+    // With bce the lines that come in are blank in the pen's colours: in
+    // the colours of the blank they should show, they need nothing more.
+    // Not on a wider terminal, where the pen would colour the columns
+    // right of the screen too.
     int opened = scroll.shift > 0 ? scroll.bottom : scroll.top;
-    uint16_t blank = VisibleCell(' ', screen[ScreenOffset(kColumns, opened) + 1], state.blinkVisible);
-    bool fillsBlank = state.eraseInPen && IsBlankRow(screen, opened, blank, state);
+    uint16_t blank = VisibleCell({' ', screen[ScreenIndex(kColumns, opened)].attribute}, state.blinkVisible);
+    bool fillsBlank = state.eraseInPen && state.terminalColumns == kColumns && IsBlankRow(screen, opened, blank, state);
     if (fillsBlank) AppendPen(state, static_cast<uint8_t>(blank >> 8), out);
     AppendCursorMove(state, scroll.top, 1, out);
     out.append("\x1b[");
@@ -446,7 +447,7 @@ void ClearTerminal(PresenterState& state, std::string& out) {
 
 }  // namespace
 
-void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void PresentFrame(const Cell* screen, int rows, int cursorX, int cursorY,
                   PresenterState& state, std::string& out) {
   rows = std::clamp(rows, 1, kMaxRows);
   cursorY = std::clamp(cursorY, 1, rows);

@@ -1,7 +1,8 @@
 // The terminal side of the console, without a terminal: code page 437 glyphs
 // as UTF-8, the PC palette in the terminal's colour forms, the presenter that
-// turns the TextScreen into the bytes that update a terminal, and the key
-// decoder that turns a terminal's bytes back into PC keystrokes. All of it is
+// turns the TextScreen into the bytes that update a terminal, the key
+// decoder that turns a terminal's bytes back into PC keystrokes, and the
+// terminal's abilities read from its description and answers. All of it is
 // pure (no file descriptor, no clock), so tests, benchmarks and fuzzers call
 // it directly. Private to console/.
 #pragma once
@@ -18,22 +19,6 @@
 #include "console/glyphs.h"
 #include "console/keymap.h"
 #include "console/palette.h"
-
-// ---- Palette ----
-
-enum class ColorMode : uint8_t {
-  kDirect,   // 24-bit colour: the exact VGA values
-  kIndexed,  // 256 colours: fixed cube and grey entries, never the theme's 0-15
-  kAnsi,     // 8/16 colours: the terminal's own ANSI colours (the Linux console)
-};
-
-// Appends the SGR parameters that select PC colour 0-15 as foreground or
-// background ("38;5;231", "41", ...), without the CSI and the final m.
-void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out);
-// The 256-colour palette entry used for PC colour 0-15.
-int IndexedEntry(int pcColor);
-// The ANSI colour number 0-7 (or 8-15 for bright) of PC colour 0-15.
-int AnsiColor(int pcColor);
 
 // ---- Presenter ----
 
@@ -71,7 +56,7 @@ struct PresenterState {
 // Appends to out the bytes that bring the terminal from what state says it
 // shows to the screen of `rows` rows (25 or 50) with the visible cursor at
 // cursorX, cursorY (from 1). Appends nothing when nothing changed.
-void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void PresentFrame(const Cell* screen, int rows, int cursorX, int cursorY,
                   PresenterState& state, std::string& out);
 
 // ---- Key decoder ----
@@ -81,6 +66,8 @@ void PresentFrame(const uint8_t* screen, int rows, int cursorX, int cursorY,
 constexpr int kEscTimeoutMs = 50;
 // A sequence that has clearly begun (ESC, an introducer and one more byte)
 // waits this long for each next byte before it is given up and dropped.
+// ESC [ and ESC O wait this long too, from their second byte, so that a
+// slow line's sequences are not typed; alone they are then Alt+[ and Alt+O.
 constexpr int kSequenceTimeoutMs = 500;
 constexpr size_t kMaxSequenceBytes = 256;
 
@@ -98,6 +85,12 @@ struct DecodeResult {
   Keystroke key;      // for kKey
   int64_t deadlineMs; // for kNeedMore: when to give up waiting
 };
+
+// A key or a break as every backend delivers it; the other kinds give nothing.
+constexpr KeyResult DecodedKey(const DecodeResult& result) {
+  if (result.kind == DecodeKind::kKey) return KeyGiven(result.key);
+  return result.kind == DecodeKind::kBreak ? kBreakKey : kNoKey;
+}
 
 // A key of the PC keyboard and the modifiers (kModShift ...) held with it.
 struct TerminalKey {
@@ -127,6 +120,8 @@ struct KeyDecoder {
   uint8_t backspaceByte = 0x7F;      // what the terminal sends for Backspace
   uint8_t eraseByte = 0x7F;          // the terminal's erase character (VERASE)
   bool linuxConsole = false;         // TERM=linux: the console's own function keys
+  bool rxvt = false;                 // TERM=rxvt...: its F13-F20 are Shift+F3-F10
+  bool st = false;                   // TERM=st...: its own forms of the editing keys
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
   int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front was first seen
   int64_t lastByteMs = -1;           // when its latest byte was first seen
@@ -134,6 +129,10 @@ struct KeyDecoder {
   SequenceTail tail = SequenceTail::kNone;
   int tailBytes = 0;                 // for SequenceTail::kBytes
 };
+
+// Sets the readings of the terminals whose keys no description tells
+// rightly, from the terminal's name (TERM; nullptr where unset).
+void SetKeyDecoderTerminal(KeyDecoder& decoder, const char* term);
 
 // Adds the key strings of a terminal description: lookup(capability name)
 // gives the string, or nullptr where the description has none.
@@ -153,10 +152,62 @@ struct TerminalReport {
   int colors = -1;               // -1 no answer
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
   int kittyKeyboard = -1;        // -1 no answer, else the keyboard protocol's flags
+  int directColorKept = -1;      // a direct colour set and asked back: -1 no answer, 0 not kept, 1 kept
 };
 
 // Reads one kReport sequence into report.
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report);
+
+// ---- The terminal's abilities ----
+
+// A terminal description's lookups: terminfo's in the backend.
+struct TerminalDescription {
+  const char* (*string)(const char* capName);  // nullptr where absent
+  int (*number)(const char* capName);          // -1 where absent
+  bool (*flag)(const char* capName);
+};
+
+// Everything the program learns of its terminal: the environment, the
+// description, the terminal's modes and, later, its answers.
+struct TerminalFacts {
+  const char* term = nullptr;       // TERM; nullptr when unset
+  const char* colorTerm = nullptr;  // COLORTERM; nullptr when unset
+  int eraseCharacter = -1;          // the modes' erase character (VERASE); -1 when disabled
+  TerminalReport report;            // the answers so far
+};
+
+// How the terminal is to be drawn on and read, decided once from the facts
+// and again after every answer.
+struct TerminalAbilities {
+  bool placesCursor = false;     // the description has cup: without it nothing can be shown
+  bool linuxConsole = false;     // TERM=linux: no query, no cursor shape, no Alt setting
+  ColorMode colorMode = ColorMode::kAnsi;
+  bool asksColors = false;       // the description promised few colours: the terminal is asked
+  bool synchronizedUpdates = false;
+  bool editCharacters = false;   // CSI n @, CSI n P
+  bool editLines = false;        // CSI n L, CSI n M
+  bool eraseInPen = false;       // CSI K fills with the pen's background (bce)
+  bool underlineCursor = false;  // the PC's underline cursor is shown (DECSCUSR 3)
+  bool cursorColor = false;      // the cursor's colour can be set (OSC 12)
+  bool cursorColorAsked = false; // OSC 112 does not put it back: ask first, set back at exit
+  uint8_t eraseByte = 0x7F;      // the byte that is Backspace besides the description's
+};
+
+TerminalAbilities ReadTerminalAbilities(const TerminalDescription& description, const TerminalFacts& facts);
+
+// The questions sent with the first frame: synchronised updates, kitty's
+// keyboard flags, the colours where the description promised few (one
+// name a request, as some terminals answer no other way) and the
+// cursor's colour where it has to be set back.
+std::string TerminalQuestions(const TerminalAbilities& abilities);
+
+// Reads the answer to a setting's question (DECRQSS: DCS 1 $ r ... ST)
+// into report: whether a direct background colour was kept as set.
+void ReadSettingAnswer(std::span<const uint8_t> sequence, TerminalReport& report);
+// The cursor colour in an answer to OSC 12 ; ? (OSC 12 ; rgb:... ST or
+// BEL), or "" when the sequence is no such answer or the colour has bytes
+// that no colour name has.
+std::string CursorColorAnswer(std::span<const uint8_t> sequence);
 
 // ---- Key table (which terminal bytes name which PC key) ----
 
@@ -165,6 +216,12 @@ PcKey KeyOfFinalLetter(uint8_t final);
 // The key of a CSI number ending in a tilde ("CSI 6;5~"); kNoTerminalKey
 // where none. F13-F20 are Shift+F3-F10, as the Linux console sends them.
 TerminalKey KeyOfTildeNumber(int number);
+// The modifiers that rxvt's final byte after a key's number stands for
+// ("CSI 11^" is Ctrl+F1), or -1 for a byte that is none of its finals.
+int ModifiersOfNumberFinal(uint8_t final);
+// st's own form of an editing key at the front of bytes (outside its
+// keypad mode: "CSI P" is Del), and its length; kNoTerminalKey where none.
+TerminalKey KeyOfStForm(std::span<const uint8_t> bytes, size_t& length);
 // A control byte 00h-1Fh or DEL alone, as the key that sends it (Backspace
 // aside: which byte it sends is the terminal's choice, see KeyDecoder).
 TerminalKey KeyOfControlByte(uint8_t byte);

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -38,7 +37,9 @@ constexpr int kRestoreWaitMs = 500;
 // An orphaned process group is not stopped by SIGTTIN; it looks again this
 // often rather than spin.
 constexpr int kForegroundRetryMs = 100;
-constexpr size_t kRestoreBytesSize = 64;
+constexpr size_t kRestoreBytesSize = 160;
+// The PC's cursor: light grey, which every terminal shows on black.
+constexpr char kCursorColorSetup[] = "\x1b]12;#aaaaaa\x1b\\";
 
 struct TerminalState {
   bool started;           // modes changed: there is something to restore
@@ -49,6 +50,7 @@ struct TerminalState {
   bool linuxConsole;
   bool bellPending;
   bool kittyPushed;       // our kitty keyboard flags are on the terminal's stack
+  bool altSettingSaved;   // xterm's Alt setting is saved, to be put back at the end
   termios savedModes;
   int outputFd;           // the terminal opened again without blocking; stdout when that failed
   int wakePipe[2];        // the signal handlers' way to wake poll()
@@ -61,7 +63,9 @@ struct TerminalState {
   int restoreRow;
   PresenterState presenter;
   KeyDecoder decoder;
-  TerminalReport report;
+  TerminalFacts facts;
+  TerminalAbilities abilities;
+  char cursorColorBack[64]; // the terminal's own cursor colour, as it answered; "" when unknown
   int64_t escapeDeadlineMs;  // a partial sequence waits until then; -1: none
   BlinkClock blink;
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
@@ -269,28 +273,23 @@ void ReadTerminalSize() {
   terminal.presenter.redrawAll = true;
 }
 
-bool DirectColorClaimed() {
-  const char* colorTerm = std::getenv("COLORTERM");
-  if (colorTerm != nullptr && (strcasecmp(colorTerm, "truecolor") == 0 || strcasecmp(colorTerm, "24bit") == 0)) {
-    return true;
-  }
-  return DescriptionFlag("RGB") || DescriptionFlag("Tc") || DescriptionNumber("RGB") > 0 ||
-         DescriptionString("RGB") != nullptr;
-}
+constexpr TerminalDescription kTerminfo = {DescriptionString, DescriptionNumber, DescriptionFlag};
 
-// The presenter sends xterm's forms of the line and character editing
-// capabilities: only where the description names those very forms, or
-// names none and the terminal calls itself an xterm.
-bool Offers(const char* capName, const char* xtermForm, bool xtermLike) {
-  const char* form = DescriptionString(capName);
-  return form != nullptr ? std::strcmp(form, xtermForm) == 0 : xtermLike;
-}
-
-void ReadEditingAbilities(bool xtermLike) {
+// Decided again whenever a fact changes (the modes, an answer); only a new
+// colour form needs the screen drawn again.
+void ApplyAbilities() {
+  TerminalAbilities abilities = ReadTerminalAbilities(kTerminfo, terminal.facts);
   PresenterState& presenter = terminal.presenter;
-  presenter.editCharacters = Offers("ich", "\x1b[%p1%d@", xtermLike) && Offers("dch", "\x1b[%p1%dP", xtermLike);
-  presenter.editLines = Offers("il", "\x1b[%p1%dL", xtermLike) && Offers("dl", "\x1b[%p1%dM", xtermLike);
-  presenter.eraseInPen = DescriptionFlag("bce") && Offers("el", "\x1b[K", xtermLike);
+  if (abilities.colorMode != presenter.colorMode) presenter.redrawAll = true;
+  presenter.colorMode = abilities.colorMode;
+  presenter.synchronizedUpdates = abilities.synchronizedUpdates;
+  presenter.editCharacters = abilities.editCharacters;
+  presenter.editLines = abilities.editLines;
+  presenter.eraseInPen = abilities.eraseInPen;
+  terminal.decoder.eraseByte = abilities.eraseByte;
+  terminal.linuxConsole = abilities.linuxConsole;
+  terminal.decoder.linuxConsole = abilities.linuxConsole;
+  terminal.abilities = abilities;
 }
 
 // Without a description the terminal is taken for a plain xterm: its
@@ -298,40 +297,44 @@ void ReadEditingAbilities(bool xtermLike) {
 // described as unable to place its cursor cannot show the screen at all.
 void DescribeTerminal() {
   const char* name = std::getenv("TERM");
-  terminal.linuxConsole = name != nullptr && std::strncmp(name, "linux", 5) == 0;
-  terminal.decoder.linuxConsole = terminal.linuxConsole;
-  if (LoadTerminalDescription(name, STDOUT_FILENO)) {
-    if (DescriptionString("cup") == nullptr) Refuse("this terminal cannot move its cursor (TERM names no cup)");
-  } else {
-    LoadTerminalDescription("xterm", STDOUT_FILENO);
-  }
-  ColorMode mode = ColorMode::kAnsi;
-  if (DirectColorClaimed()) {
-    mode = ColorMode::kDirect;
-  } else if (!terminal.linuxConsole && DescriptionNumber("colors") >= 256) {
-    mode = ColorMode::kIndexed;
-  }
-  terminal.presenter.colorMode = mode;
-  ReadEditingAbilities(name == nullptr || std::strncmp(name, "xterm", 5) == 0);
+  terminal.facts.term = name;
+  terminal.facts.colorTerm = std::getenv("COLORTERM");
+  SetKeyDecoderTerminal(terminal.decoder, name);
+  if (!LoadTerminalDescription(name, STDOUT_FILENO)) LoadTerminalDescription("xterm", STDOUT_FILENO);
+  ApplyAbilities();
+  if (!terminal.abilities.placesCursor) Refuse("this terminal cannot move its cursor (TERM names no cup)");
   AddDescriptionKeys(terminal.decoder, DescriptionString);
 }
 
 void ReadSavedModes() {
   tcgetattr(STDIN_FILENO, &terminal.savedModes);
   cc_t erase = terminal.savedModes.c_cc[VERASE];
-  if (erase != _POSIX_VDISABLE) terminal.decoder.eraseByte = erase;
+  terminal.facts.eraseCharacter = erase == _POSIX_VDISABLE ? -1 : erase;
+  ApplyAbilities();
 }
 
 // ---- Taking and giving back the terminal ----
 
 // Kept up to date whenever what it undoes changes: the pen, our kitty
-// keyboard flags, the cursor below the last screen, the cursor's shape and
-// xterm's Alt setting (neither sent to the Linux console), the cursor shown.
+// keyboard flags, the cursor below the last screen, the cursor's shape,
+// xterm's Alt setting and the cursor's colour (none of them sent to the
+// Linux console), the cursor shown. The colour goes back by OSC 112, or as
+// the terminal answered where that does not reset it. OSC 112 ends in BEL:
+// urxvt, which does not know it, would print the backslash of ESC backslash.
 void PrepareRestoreBytes() {
   int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
-  int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s\x1b[?25h",
+  char cursorColor[96] = "";
+  if (terminal.abilities.cursorColor) {
+    if (terminal.cursorColorBack[0] != 0) {
+      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]12;%s\x1b\\", terminal.cursorColorBack);
+    } else {
+      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]112\a");
+    }
+  }
+  int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s%s%s\x1b[?25h",
                              terminal.kittyPushed ? "\x1b[<u" : "", lastRow,
-                             terminal.linuxConsole ? "" : "\x1b[0 q\x1b[?1036r");
+                             terminal.linuxConsole ? "" : "\x1b[0 q",
+                             terminal.altSettingSaved ? "\x1b[?1036r" : "", cursorColor);
   terminal.restoreLength = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(kRestoreBytesSize) - 1));
   terminal.restoreRow = lastRow;
 }
@@ -342,54 +345,75 @@ void PrepareRestoreBytes() {
 void PutTerminalBack(int64_t deadlineMs) {
   terminal.held = false;
   if (terminal.drawing) WriteWithin(terminal.restoreBytes, terminal.restoreLength, deadlineMs);
+  terminal.altSettingSaved = false;
   tcflush(STDIN_FILENO, TCIFLUSH);
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
 }
 
-// Alt sends ESC and the key (xterm's default sends Alt+A as an accented
-// letter), the old setting saved for the exit; the PC's blinking underline
-// cursor; the kitty keyboard flags, once the terminal said it has them.
-// The Linux console gets none of it: it would print what it does not
-// understand.
+// What the screen needs and can be sent again at any time: Alt sends ESC
+// and the key (xterm's default sends Alt+A as an accented letter), the
+// PC's blinking underline cursor where it is shown, the cursor in the PC's
+// light grey, the cursor shown. The Linux console gets none but the last:
+// it would print what it does not understand.
+std::string DrawingModes() {
+  const TerminalAbilities& abilities = terminal.abilities;
+  std::string modes;
+  if (!terminal.linuxConsole) modes += "\x1b[?1036h";
+  if (abilities.underlineCursor) modes += "\x1b[3 q";
+  if (abilities.cursorColor) modes += kCursorColorSetup;
+  return modes + "\x1b[?25h";
+}
+
+// What is saved or pushed once for the one put back at the end or for a
+// suspend: xterm's Alt setting, and the kitty keyboard flags once the
+// terminal said it has them. Sent twice it would outlive the program.
 std::string DrawingSetup() {
-  if (terminal.linuxConsole) return "\x1b[?25h";
-  std::string setup = "\x1b[?1036s\x1b[?1036h\x1b[3 q\x1b[?25h";
+  std::string setup;
+  if (!terminal.linuxConsole && !terminal.altSettingSaved) {
+    setup += "\x1b[?1036s";
+    terminal.altSettingSaved = true;
+  }
+  setup += DrawingModes();
   if (terminal.kittyPushed) setup += "\x1b[>1u";
+  PrepareRestoreBytes();
   return setup;
 }
 
 // Sent with the first frame, not at start-up: a start that fails before
-// anything is drawn leaves the terminal untouched. Then the questions about
-// abilities: synchronised updates, kitty's keyboard flags, and the colours
-// where the description promised few.
+// anything is drawn leaves the terminal untouched. The questions go first,
+// so that the cursor's colour is asked before it is set.
 void BeginDrawing() {
   terminal.drawing = true;
   terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
-  std::string setup = DrawingSetup();
-  if (!terminal.linuxConsole) {
-    setup += "\x1b[?2026$p\x1b[?u";
-    if (terminal.presenter.colorMode == ColorMode::kAnsi) {
-      setup += "\x1bP+q636f6c6f7273;524742\x1b\\";  // XTGETTCAP colors;RGB
-    }
-  }
-  PrepareRestoreBytes();
+  std::string setup = TerminalQuestions(terminal.abilities) + DrawingSetup();
   WriteOut(setup.data(), setup.size());
 }
 
-// After a suspend, or a stop from outside that we could not see coming:
-// the terminal is ours again and may show anything, so all of it is drawn
-// again. Modes read again only where we had put them back ourselves (the
-// shell may have changed them meanwhile); after a stop from outside the
-// terminal is still in ours.
-void TakeTerminalAgain(bool readModesAgain) {
+// After a suspend: the terminal is ours again and may show anything, so
+// all of it is drawn again, and the modes are read again first (the shell
+// may have changed them meanwhile).
+void TakeTerminalAgain() {
   WaitForForeground();
-  if (readModesAgain) ReadSavedModes();
+  ReadSavedModes();
   EnterRawModes();
   terminal.held = true;
   ReadTerminalSize();
   if (!terminal.drawing) return;
   std::string setup = DrawingSetup();
   WriteOut(setup.data(), setup.size());
+}
+
+// A continue without a stop we saw: a stop from outside (SIGSTOP), or none
+// at all. Nothing was put back, so nothing is saved or pushed again; the
+// shell may have had the terminal meanwhile, so our modes are set again
+// and the screen drawn again.
+void ResumeAfterUnseenStop() {
+  WaitForForeground();
+  EnterRawModes();
+  ReadTerminalSize();
+  if (!terminal.drawing) return;
+  std::string modes = DrawingModes();
+  WriteOut(modes.data(), modes.size());
 }
 
 // Put back exactly as at exit, stopped by the same signal (SIGSTOP where
@@ -403,24 +427,25 @@ void Suspend(int signalNumber) {
   raise(signalNumber);
   if (!continueSignalled) raise(SIGSTOP);
   CatchSignal(signalNumber, OnStop);
-  TakeTerminalAgain(true);
+  TakeTerminalAgain();
   continueSignalled = 0;
 }
 
 // The terminal's answers change only how the screen is drawn; the next
 // frame redraws it all in the better colours.
-void ApplyTerminalReport() {
-  const TerminalReport& report = terminal.report;
-  terminal.presenter.synchronizedUpdates = report.synchronizedUpdates == 1;
-  ColorMode mode = terminal.presenter.colorMode;
-  if (mode == ColorMode::kAnsi && !terminal.linuxConsole) {
-    if (report.directColor == 1) mode = ColorMode::kDirect;
-    else if (report.colors >= 256) mode = ColorMode::kIndexed;
-  }
-  if (mode != terminal.presenter.colorMode) {
-    terminal.presenter.colorMode = mode;
-    terminal.presenter.redrawAll = true;
-  }
+void ReadAnswer(std::span<const uint8_t> sequence) {
+  ReadTerminalReport(sequence, terminal.facts.report);
+  ReadSettingAnswer(sequence, terminal.facts.report);
+  ApplyAbilities();
+}
+
+// The cursor's colour comes in an operating system command, a string the
+// decoder drops as no key.
+void ReadCursorColor(std::span<const uint8_t> sequence) {
+  std::string cursorColor = CursorColorAnswer(sequence);
+  if (cursorColor.empty() || cursorColor.size() >= sizeof terminal.cursorColorBack) return;
+  std::memcpy(terminal.cursorColorBack, cursorColor.c_str(), cursorColor.size() + 1);
+  PrepareRestoreBytes();
 }
 
 // ---- Presenting ----
@@ -428,9 +453,12 @@ void ApplyTerminalReport() {
 void PresentScreen() {
   if (!terminal.drawing) BeginDrawing();
   PresenterState& presenter = terminal.presenter;
-  presenter.blinkVisible = BlinkShown(terminal.blink, MonotonicMs());
+  // The last screen stays in view after the end: blinking cells with their
+  // characters, whatever the phase.
+  bool lastFrame = terminal.exitDeadlineMs >= 0;
+  presenter.blinkVisible = lastFrame || BlinkShown(terminal.blink, MonotonicMs());
   terminal.output.clear();
-  if (terminal.report.kittyKeyboard >= 0 && !terminal.kittyPushed && !terminal.linuxConsole) {
+  if (terminal.facts.report.kittyKeyboard >= 0 && !terminal.kittyPushed && !terminal.linuxConsole) {
     // Disambiguated keys: Esc at once, and the keys whose legacy forms collide.
     terminal.output += "\x1b[>1u";
     terminal.kittyPushed = true;
@@ -468,12 +496,10 @@ void DecodeInput() {
       break;
     }
     switch (result.kind) {
-      case DecodeKind::kKey: QueueKeystroke(terminal.keys, result.key); break;
-      case DecodeKind::kBreak: console.breakPending = true; break;
-      case DecodeKind::kReport:
-        ReadTerminalReport(bytes.first(result.length), terminal.report);
-        ApplyTerminalReport();
-        break;
+      case DecodeKind::kKey:
+      case DecodeKind::kBreak: DeliverKey(terminal.keys, DecodedKey(result)); break;
+      case DecodeKind::kReport: ReadAnswer(bytes.first(result.length)); break;
+      case DecodeKind::kDrop: ReadCursorColor(bytes.first(result.length)); break;
       default: break;
     }
     consumed += static_cast<int>(result.length);
@@ -489,7 +515,7 @@ void HandleSignals(bool pipeReadable) {
   char drained[64];
   while (pipeReadable && read(terminal.wakePipe[0], drained, sizeof drained) > 0) {
   }
-  if (endingSignal == SIGINT) console.breakPending = true;
+  if (endingSignal == SIGINT) ReportBreak();
   else if (endingSignal != 0) EndOnSignal(endingSignal);
   if (stopSignal != 0) {
     int signalNumber = stopSignal;
@@ -498,7 +524,7 @@ void HandleSignals(bool pipeReadable) {
   }
   if (continueSignalled) {
     continueSignalled = 0;
-    TakeTerminalAgain(false);
+    ResumeAfterUnseenStop();
   }
   if (resizeSignalled) {
     resizeSignalled = 0;

@@ -30,9 +30,10 @@ constexpr int kCursorLines = 2;
 
 uint32_t PixelOf(int pcColor) { return kOpaque | VgaRgb(pcColor); }
 
-uint32_t ShownKey(uint8_t character, Attribute attribute, bool blinkShown, bool cursorOnCell) {
-  uint32_t key = character | uint32_t{attribute} << 8;
-  if ((attribute & kBlinkBit) != 0 && !blinkShown) key |= kBlinkHiddenBit;
+// What a cell shows, as PictureState::shown keeps it.
+uint32_t ShownKey(Cell cell, bool blinkShown, bool cursorOnCell) {
+  uint32_t key = cell.character | uint32_t{cell.attribute} << 8;
+  if ((cell.attribute & kBlinkBit) != 0 && !blinkShown) key |= kBlinkHiddenBit;
   if (cursorOnCell) key |= kCursorBit;
   return key;
 }
@@ -76,7 +77,7 @@ void AppendRun(int firstColumn, int endColumn, int row, int rows, std::vector<Pi
 
 }  // namespace
 
-void DrawPicture(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void DrawPicture(const Cell* screen, int rows, int cursorX, int cursorY,
                  bool blinkShown, bool cursorShown, PictureState& state,
                  uint32_t* pixels, std::vector<PictureRect>& changed) {
   rows = rows == 50 ? 50 : 25;
@@ -91,7 +92,7 @@ void DrawPicture(const uint8_t* screen, int rows, int cursorX, int cursorY,
     for (int column = 0; column < kColumns; ++column) {
       int cell = row * kColumns + column;
       bool cursorOnCell = cursorDrawn && column == cursorX - 1 && row == cursorY - 1;
-      uint32_t key = ShownKey(screen[cell * 2], screen[cell * 2 + 1], blinkShown, cursorOnCell);
+      uint32_t key = ShownKey(screen[cell], blinkShown, cursorOnCell);
       if (state.redrawAll || key != state.shown[cell]) {
         state.shown[cell] = key;
         PaintCell(column, row, key, rows, pixels);

@@ -1,17 +1,40 @@
 // The PC text screen as a VGA monitor showed it: a 720x400 picture of
 // 9-pixel cells in the VGA's fonts and colours, with blink and the hardware
 // cursor. One pure function draws it for every backend that shows pixels
-// (the window and the browser), so that a glyph looks the same in both.
-// Private to console/.
+// (the window and the browser), so that a glyph looks the same in both, and
+// one says from the frame number how both blink. Private to console/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "console/pc.h"
+
 constexpr int kPictureWidth = 720, kPictureHeight = 400;  // 80 x 9 pixels; 25 x 16 or 50 x 8
 constexpr int kPictureCellWidth = 9;
 constexpr size_t kPictureBytes = size_t{kPictureWidth} * kPictureHeight * 4;  // 0xAARRGGBB pixels
+
+// The VGA's blinks count frames of its 70 Hz clock: the cursor shows for 8
+// frames and hides for 8 (114 ms each), blinking characters show for 16 and
+// hide for 16 (228 ms), both from frame 0.
+constexpr int64_t kCursorBlinkFrames = 8;
+constexpr int64_t kCharacterBlinkFrames = 16;
+
+struct BlinkPhases {
+  bool charactersShown;  // bit-7 cells show their character, not only their background
+  bool cursorShown;
+};
+
+constexpr BlinkPhases BlinkPhasesAt(int64_t frame) {
+  return {frame / kCharacterBlinkFrames % 2 == 0, frame / kCursorBlinkFrames % 2 == 0};
+}
+
+// The next frame at which the picture changes by itself: the cursor's next
+// phase, which every change of the characters' blink falls on too.
+constexpr int64_t NextBlinkChangeFrame(int64_t frame) {
+  return (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
+}
 
 // Scan lines of a cell: 16 with 25 rows, 8 with 50.
 constexpr int PictureCellHeight(int rows) { return rows == 50 ? 8 : 16; }
@@ -30,9 +53,9 @@ struct PictureState {              // what the picture shows now
 // rows (25: 8x16 font, 50: 8x8 font). blinkShown: the character blink's phase (bit 7
 // cells show only their background when false); cursorShown: the cursor blink's phase.
 // Appends the changed rectangles (one per run of changed cells in a row) to changed.
-// screen is video memory (character, attribute) from row 1; any rows but 50 draw as 25.
+// screen is video memory from row 1; any rows but 50 draw as 25.
 // cursorX and cursorY count from 1; a cursor outside the screen is drawn nowhere.
-void DrawPicture(const uint8_t* screen, int rows, int cursorX, int cursorY,
+void DrawPicture(const Cell* screen, int rows, int cursorX, int cursorY,
                  bool blinkShown, bool cursorShown, PictureState& state,
                  uint32_t* pixels, std::vector<PictureRect>& changed);
 

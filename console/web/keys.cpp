@@ -68,9 +68,9 @@ constexpr std::string_view kModifierKeys[] = {
 // and the text comes afterwards as composed text.
 constexpr std::string_view kComposingKeys[] = {"Dead", "Process", "Compose"};
 
-constexpr WebKeyResult kNothing = {WebKeyAction::kNothing, kNoKeystroke, false};
-constexpr WebKeyResult kLeftToBrowser = {WebKeyAction::kNothing, kNoKeystroke, true};
-constexpr WebKeyResult kBreak = {WebKeyAction::kBreak, {0, 0}, false};
+constexpr WebKeyResult kNothing = {kNoKey, false};
+constexpr WebKeyResult kLeftToBrowser = {kNoKey, true};
+constexpr WebKeyResult kBreak = {kBreakKey, false};
 
 PcKey FindKey(std::span<const NamedKey> table, std::string_view name) {
   for (const NamedKey& entry : table) {
@@ -86,10 +86,7 @@ bool IsOneOf(std::span<const std::string_view> names, std::string_view name) {
   return false;
 }
 
-WebKeyResult Give(Keystroke key) {
-  if (!IsKeystroke(key)) return kNothing;
-  return {WebKeyAction::kKeystroke, key, false};
-}
+WebKeyResult Give(Keystroke key) { return {KeyGiven(key), false}; }
 
 WebKeyResult Type(char32_t character) {
   int byte = TypedCharacterByte(character);
@@ -143,34 +140,25 @@ bool TypesCharacter(PcKey key) {
 WebKeyResult MapPadNumberKey(const WebKeyEvent& event, uint8_t pc, WebKeyboard& keyboard) {
   int digit = PadDigit(event.code);
   if ((pc & kModAlt) && digit >= 0) {
-    if (event.modifiers & kWebRepeat) return kNothing;
-    int value = keyboard.altPadValue < 0 ? 0 : keyboard.altPadValue;
-    keyboard.altPadValue = (value * 10 + digit) % 256;
+    bool repeat = (event.modifiers & kWebRepeat) != 0;
+    StepAltNumpad(keyboard.altNumber, repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit, digit);
     return kNothing;
   }
-  keyboard.altPadValue = -1;
+  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
   if (pc & kModAlt) return kNothing;
   if (event.character != 0) return (pc & kModCtrl) ? kNothing : Type(event.character);
   return Give(PcKeystroke(FindKey(kPadKeysByMeaning, event.key), pc));
 }
 
-}  // namespace
-
-// A glyph whose byte is a control code is dropped too, as on the terminal:
-// typing or composing an arrow glyph must not act as Ctrl-X and end the
-// editor with the drawings lost.
-int TypedCharacterByte(char32_t character) {
-  int byte = CodePageByte(character);
-  return byte < 0x20 ? -1 : byte;
-}
-
-WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard) {
+WebKeyResult MapKeyDownAlways(const WebKeyEvent& event, WebKeyboard& keyboard) {
   if (IsOneOf(kComposingKeys, event.key)) return kLeftToBrowser;
-  if (event.key == "Alt" && !(event.modifiers & kWebRepeat)) keyboard.altPadValue = -1;
+  if (event.key == "Alt" && !(event.modifiers & kWebRepeat)) {
+    StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltPressed);
+  }
   if (IsOneOf(kModifierKeys, event.key)) return kNothing;
   uint8_t pc = PcModifiers(event.modifiers);
   if (IsPadNumberKey(event.code)) return MapPadNumberKey(event, pc, keyboard);
-  keyboard.altPadValue = -1;  // any other key ends the number, as the BIOS does
+  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
   if (IsBreak(event, pc)) return kBreak;
   PcKey key = FindKey(kKeysByCode, event.code);
   if (key == PcKey::kNone && event.character == 0) key = FindKey(kKeysByCode, event.key);
@@ -180,13 +168,20 @@ WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard) {
   return Give(PcKeystroke(key, pc));
 }
 
-WebKeyResult MapKeyUp(const WebKeyEvent& event, WebKeyboard& keyboard) {
-  if (event.key != "Alt" || keyboard.altPadValue < 0) return kNothing;
-  int value = keyboard.altPadValue;
-  keyboard.altPadValue = -1;
-  // The BIOS gives nothing for 0: (0, 0) would be Ctrl+Break's keystroke.
-  if (value == 0) return kNothing;
-  return Give({static_cast<uint8_t>(value), 0});
+}  // namespace
+
+// A break is never held back: it empties the waiting keys anyway.
+WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard, bool keysWaiting) {
+  WebKeyResult result = MapKeyDownAlways(event, keyboard);
+  bool repeat = (event.modifiers & kWebRepeat) != 0;
+  if (repeat && keysWaiting && result.given.kind == KeyResultKind::kKeystroke) result.given = kNoKey;
+  return result;
 }
 
-void ForgetHeldKeys(WebKeyboard& keyboard) { keyboard.altPadValue = -1; }
+WebKeyResult MapKeyUp(const WebKeyEvent& event, WebKeyboard& keyboard) {
+  if (event.key != "Alt") return kNothing;
+  int byte = StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltReleased);
+  return byte == kNoAltNumpadByte ? kNothing : Give({static_cast<uint8_t>(byte), 0});
+}
+
+void ForgetHeldKeys(WebKeyboard& keyboard) { StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kFocusLost); }

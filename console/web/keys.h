@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/alt_numpad.h"
 #include "console/keymap.h"
 
 // Modifier bits as the page collects them from a KeyboardEvent.
@@ -26,30 +27,20 @@ struct WebKeyEvent {
   uint8_t modifiers;      // WebModifier bits
 };
 
-enum class WebKeyAction : uint8_t {
-  kNothing,    // no code for the editor
-  kKeystroke,  // key holds the keystroke
-  kBreak,      // Ctrl+Break (Ctrl+C, Ctrl+Pause)
-};
-
 struct WebKeyResult {
-  WebKeyAction action;
-  Keystroke key;
+  KeyResult given;    // a keystroke, Ctrl+Break (Ctrl+C, Ctrl+Pause), or nothing
   bool browserKeeps;  // left to the browser: a dead key or an input method composing
 };
 
-// Alt and a decimal number on the keypad, as the PC keyboard BIOS reads it:
-// the byte goes to the editor when Alt is released.
 struct WebKeyboard {
-  int altPadValue = -1;  // the number typed so far with Alt held, -1: none
+  AltNumpad altNumber{};  // a byte typed by number with Alt held
 };
 
-WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard);
+// keysWaiting: earlier keystrokes still wait to be read. A held key's
+// repeat then gives nothing, so holding a key never queues more than the
+// editor takes.
+WebKeyResult MapKeyDown(const WebKeyEvent& event, WebKeyboard& keyboard, bool keysWaiting = false);
 // Only Alt's release gives something: the Alt+keypad byte.
 WebKeyResult MapKeyUp(const WebKeyEvent& event, WebKeyboard& keyboard);
 // The page lost the keyboard: a number half typed with Alt is forgotten.
 void ForgetHeldKeys(WebKeyboard& keyboard);
-
-// A character of typed or composed text (an input method's, a dead key's):
-// its code page 437 byte, or -1 when it has none or the byte is a control code.
-int TypedCharacterByte(char32_t character);

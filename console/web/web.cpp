@@ -10,23 +10,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app.h"
-#include "canvas/canvas.h"
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
+#include "console/glyphs.h"
 #include "console/key_queue.h"
 #include "console/vga/picture.h"
 #include "console/web/keys.h"
+#include "console/web/web.h"
 
 namespace {
 
 constexpr int kQueuedKeys = 256;
 constexpr int kEventTextBytes = 64;  // longer than any KeyboardEvent code or key name
-// The VGA's blink: the cursor shows 8 frames and hides 8, blinking
-// characters show 16 and hide 16; both change on a multiple of 8 frames.
-constexpr int kCursorBlinkFrames = 8;
-constexpr int kCharacterBlinkFrames = 16;
 constexpr uint32_t kOpaque = 0xFF000000;
 
 struct WebState {
@@ -39,7 +35,7 @@ struct WebState {
   KeyQueue<kQueuedKeys> keys;        // keystrokes not yet taken
   char eventCode[kEventTextBytes];   // the page writes the event's code and key here
   char eventKey[kEventTextBytes];
-  uint64_t startDrawings[kMaxPages];  // each page's drawing as start-up left it
+  uint64_t startDrawings;            // the drawings' fingerprint as start-up left them
   bool startDrawingsTaken;
   bool bellPending;
 };
@@ -69,11 +65,8 @@ int MsUntil(int64_t deadlineNs, int64_t nowNs) {
   return deadlineNs <= nowNs ? 0 : static_cast<int>((deadlineNs - nowNs + 999999) / 1000000);
 }
 
-// The next moment the picture changes by itself: the cursor's next phase.
-int64_t NextBlinkPhaseNs(int64_t nowNs) {
-  int64_t frame = FrameNumber(nowNs);
-  return FrameStartNs((frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames);
-}
+// The next moment the picture changes by itself.
+int64_t NextBlinkPhaseNs(int64_t nowNs) { return FrameStartNs(NextBlinkChangeFrame(FrameNumber(nowNs))); }
 
 // ---- Presenting ----
 
@@ -94,12 +87,11 @@ void CopyRectToCanvas(const PictureRect& rect) {
 // blinking character, whatever phase the blink was in, as the screen keeps
 // its contents at exit; a glyph caught hidden would be lost from it.
 void PresentScreen(bool lastPicture = false) {
-  int64_t frame = FrameNumber(MonotonicNs());
-  bool cursorShown = frame / kCursorBlinkFrames % 2 == 0;
-  bool blinkShown = lastPicture || frame / kCharacterBlinkFrames % 2 == 0;
+  BlinkPhases blink = BlinkPhasesAt(FrameNumber(MonotonicNs()));
+  if (lastPicture) blink.charactersShown = true;
   web.changed.clear();
-  DrawPicture(TextScreen, console.displayRows, console.cursorX, console.cursorY, blinkShown, cursorShown,
-              web.picture, web.pixels, web.changed);
+  DrawPicture(TextScreen, console.displayRows, console.cursorX, console.cursorY, blink.charactersShown,
+              blink.cursorShown, web.picture, web.pixels, web.changed);
   for (const PictureRect& rect : web.changed) CopyRectToCanvas(rect);
   if (!web.changed.empty()) PictureShown();
   if (web.bellPending) SoundBell();
@@ -110,23 +102,9 @@ void PresentScreen(bool lastPicture = false) {
 
 bool KeystrokeReady() { return web.keys.count > 0 || console.breakPending; }
 
-// Held keys repeat at the desktop's rate; a repeat that finds keys still
-// waiting is dropped, so holding a key never queues more than the editor
-// takes.
-void QueuePageKeystroke(Keystroke key, bool repeat) {
-  if (repeat && web.keys.count > 0) return;
-  QueueKeystroke(web.keys, key);
-}
-
-// What the page is told about an event: whether it takes the key from the
-// browser (preventDefault) and whether the program got something.
-constexpr int kTakenFromBrowser = 1;
-constexpr int kDelivered = 2;
-
-int Deliver(const WebKeyResult& result, bool repeat) {
-  if (result.action == WebKeyAction::kKeystroke) QueuePageKeystroke(result.key, repeat);
-  if (result.action == WebKeyAction::kBreak) console.breakPending = true;
-  return result.action == WebKeyAction::kNothing ? 0 : kDelivered;
+int Deliver(KeyResult result) {
+  DeliverKey(web.keys, result);
+  return result.kind == KeyResultKind::kNothing ? 0 : kDelivered;
 }
 
 WebKeyEvent EventFromPage(int character, int modifiers) {
@@ -137,28 +115,14 @@ WebKeyEvent EventFromPage(int character, int modifiers) {
 
 // ---- Drawings, for the page's "leave page?" question ----
 
-// FNV-1a: a change anywhere in a drawing changes it.
-uint64_t Fingerprint(const uint8_t* bytes, int count) {
-  uint64_t hash = 14695981039346656037ull;
-  for (int i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
-  return hash;
-}
-
-// A page's drawing is in the canvas while it is the current page, else in
-// its block; switching pages moves drawings but changes none.
-uint64_t PageDrawing(int page) {
-  if (page == editor.currentPage) return Fingerprint(canvas.bytes, kCanvasBytes);
-  return Fingerprint(pageStore.pageBlocks[page - 1]->bytes, kCanvasBytes);
-}
-
 void NoteStartDrawings() {
-  for (int page = 1; page <= pageStore.pageCount; ++page) web.startDrawings[page - 1] = PageDrawing(page);
+  web.startDrawings = EditorDrawingsFingerprint();
   web.startDrawingsTaken = true;
 }
 
 }  // namespace
 
-// ---- Called by the page ----
+// ---- Called by the page (web.h) ----
 
 extern "C" {
 
@@ -168,36 +132,28 @@ EMSCRIPTEN_KEEPALIVE char* WebEventKey() { return web.eventKey; }
 // A keydown whose code and key the page wrote first. Every key is taken
 // from the browser but one it must compose (a dead key).
 EMSCRIPTEN_KEEPALIVE int WebKeyDown(int character, int modifiers) {
-  WebKeyResult result = MapKeyDown(EventFromPage(character, modifiers), web.keyboard);
-  int answer = Deliver(result, (modifiers & kWebRepeat) != 0);
+  WebKeyResult result = MapKeyDown(EventFromPage(character, modifiers), web.keyboard, web.keys.count > 0);
+  int answer = Deliver(result.given);
   return result.browserKeeps ? answer : answer | kTakenFromBrowser;
 }
 
 EMSCRIPTEN_KEEPALIVE int WebKeyUp(int character, int modifiers) {
-  return Deliver(MapKeyUp(EventFromPage(character, modifiers), web.keyboard), false);
+  return Deliver(MapKeyUp(EventFromPage(character, modifiers), web.keyboard).given);
 }
 
-// One character of typed or composed text.
 EMSCRIPTEN_KEEPALIVE int WebTextTyped(int character) {
   int byte = TypedCharacterByte(static_cast<char32_t>(character));
   if (byte < 0) return 0;
-  QueuePageKeystroke({static_cast<uint8_t>(byte), 0}, false);
-  return kDelivered;
+  return Deliver(KeyGiven({static_cast<uint8_t>(byte), 0}));
 }
 
 EMSCRIPTEN_KEEPALIVE void WebFocusLost() { ForgetHeldKeys(web.keyboard); }
 
-// True when some page's drawing differs from what start-up left in it.
 EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
-  if (!web.startDrawingsTaken) return 0;
-  for (int page = 1; page <= pageStore.pageCount; ++page) {
-    if (PageDrawing(page) != web.startDrawings[page - 1]) return 1;
-  }
-  return 0;
+  return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
-// For the page's tests: the video memory and the mode it shows.
-EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return TextScreen; }
+EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return ScreenBytesAt(1, 1); }
 EMSCRIPTEN_KEEPALIVE int WebDisplayRows() { return console.displayRows; }
 
 }  // extern "C"

@@ -109,54 +109,54 @@ bool IsBreak(const SDL_Keysym& key, uint8_t modifiers) {
   return !(modifiers & kModAlt) && PcKeyOfEvent(key) == PcKey::kC;
 }
 
-int AddKeystroke(Keystroke key, Keystroke* out) {
-  if (!IsKeystroke(key)) return 0;
-  out[0] = key;
+int AddResult(KeyResult result, KeyResult* out) {
+  if (result.kind == KeyResultKind::kNothing) return 0;
+  out[0] = result;
   return 1;
 }
 
-// Alt's release gives the byte typed by number. 0 gives nothing, as on the
-// PC: a lone 0 would read as the first half of an extended key.
-int FinishAltNumber(WindowKeyState& state, Keystroke* out) {
-  AltNumberEntry entry = state.altNumber;
-  state.altNumber = {};
-  if (!entry.typing || entry.value == 0) return 0;
-  out[0] = {static_cast<uint8_t>(entry.value), 0};
-  return 1;
+int AddAltNumpadByte(int byte, KeyResult* out) {
+  if (byte == kNoAltNumpadByte) return 0;
+  return AddResult(KeyGiven({static_cast<uint8_t>(byte), 0}), out);
 }
 
-int TranslateKeyDown(const SDL_KeyboardEvent& event, bool takeRepeat, WindowKeyState& state, Keystroke* out) {
+int TranslateKeyDown(const SDL_KeyboardEvent& event, bool takeRepeat, WindowKeyState& state, KeyResult* out) {
   const SDL_Keysym& key = event.keysym;
   uint8_t modifiers = PcModifiersOf(key.mod);
   state.dropNextText = true;
   if (IsAltKey(key)) {
-    if (!event.repeat) state.altNumber = {};
+    if (!event.repeat) StepAltNumpad(state.altNumber, AltNumpadEvent::kAltPressed);
     return 0;
   }
   if (IsModifierKey(key.scancode)) return 0;
   const KeypadKey* keypad = KeypadKeyOf(key.scancode);
   if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
-    if (event.repeat) return 0;
-    state.altNumber.typing = true;
-    state.altNumber.value = (state.altNumber.value * 10 + (keypad->digit - '0')) % 256;
+    StepAltNumpad(state.altNumber, event.repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit,
+                  keypad->digit - '0');
     return 0;
   }
-  state.altNumber = {};  // any other key ends the number, as the BIOS does
+  StepAltNumpad(state.altNumber, AltNumpadEvent::kOtherKey);
   if (event.repeat && !takeRepeat) return 0;
-  if (IsBreak(key, modifiers)) {
-    out[0] = kBreakKeystroke;
-    return 1;
-  }
+  if (IsBreak(key, modifiers)) return AddResult(kBreakKey, out);
   if (!(modifiers & (kModAlt | kModCtrl)) && TypesCharacter(key)) {
     state.dropNextText = false;
     return 0;
   }
-  return AddKeystroke(PcKeystroke(PcKeyOfEvent(key), modifiers), out);
+  return AddResult(KeyGiven(PcKeystroke(PcKeyOfEvent(key), modifiers)), out);
 }
 
-int TranslateKeyUp(const SDL_KeyboardEvent& event, WindowKeyState& state, Keystroke* out) {
+int TranslateKeyUp(const SDL_KeyboardEvent& event, WindowKeyState& state, KeyResult* out) {
   state.dropNextText = false;
-  if (IsAltKey(event.keysym)) return FinishAltNumber(state, out);
+  if (!IsAltKey(event.keysym)) return 0;
+  return AddAltNumpadByte(StepAltNumpad(state.altNumber, AltNumpadEvent::kAltReleased), out);
+}
+
+// Losing the keyboard forgets whatever was held: the text a key pressed
+// before may never come, and Alt's release will not be seen.
+int TranslateWindowChange(const SDL_WindowEvent& event, WindowKeyState& state) {
+  if (event.event != SDL_WINDOWEVENT_FOCUS_LOST) return 0;
+  StepAltNumpad(state.altNumber, AltNumpadEvent::kFocusLost);
+  state.dropNextText = false;
   return 0;
 }
 
@@ -174,10 +174,7 @@ char32_t NextCodePoint(const char*& text) {
   return codePoint;
 }
 
-// A character without a code page 437 glyph is ignored, and so is one whose
-// byte is a control code: typing an arrow glyph must not act as Ctrl-X and
-// end the editor with the drawings lost.
-int TranslateText(const SDL_TextInputEvent& event, WindowKeyState& state, Keystroke* out) {
+int TranslateText(const SDL_TextInputEvent& event, WindowKeyState& state, KeyResult* out) {
   if (state.dropNextText) {
     state.dropNextText = false;
     return 0;
@@ -185,8 +182,8 @@ int TranslateText(const SDL_TextInputEvent& event, WindowKeyState& state, Keystr
   int count = 0;
   const char* end = event.text + SDL_TEXTINPUTEVENT_TEXT_SIZE;
   for (const char* text = event.text; text < end && *text != '\0' && count < kMostKeystrokesOfEvent;) {
-    int byte = CodePageByte(NextCodePoint(text));
-    if (byte >= 0x20) out[count++] = {static_cast<uint8_t>(byte), 0};
+    int byte = TypedCharacterByte(NextCodePoint(text));
+    if (byte >= 0) out[count++] = KeyGiven({static_cast<uint8_t>(byte), 0});
   }
   return count;
 }
@@ -219,11 +216,12 @@ PcKey PcKeyOfEvent(const SDL_Keysym& key) {
   return place;
 }
 
-int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, Keystroke* out) {
+int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, KeyResult* out) {
   switch (event.type) {
     case SDL_KEYDOWN: return TranslateKeyDown(event.key, takeRepeat, state, out);
     case SDL_KEYUP: return TranslateKeyUp(event.key, state, out);
     case SDL_TEXTINPUT: return TranslateText(event.text, state, out);
+    case SDL_WINDOWEVENT: return TranslateWindowChange(event.window, state);
     default: return 0;
   }
 }

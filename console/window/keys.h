@@ -8,25 +8,16 @@
 
 #include <cstdint>
 
+#include "console/alt_numpad.h"
 #include "console/keymap.h"
-
-// Ctrl+Break's keystroke: the backend notes a break when it sees it.
-constexpr Keystroke kBreakKeystroke = {0, 0};
 
 // A text event carries at most this many characters, each one keystroke.
 constexpr int kMostKeystrokesOfEvent = SDL_TEXTINPUTEVENT_TEXT_SIZE;
 
-// Alt held down and a decimal number typed on the keypad: the PC's way to
-// type any code page 437 byte, given when Alt is released.
-struct AltNumberEntry {
-  bool typing;    // a digit came since Alt went down
-  int value;      // the number so far, modulo 256 as the BIOS keeps it
-};
-
 struct WindowKeyState {
   bool dropNextText;        // the key just pressed gave its own keystroke (or none):
                             // the text it also makes must not be typed a second time
-  AltNumberEntry altNumber;
+  AltNumpad altNumber;      // a byte typed by number with Alt held
 };
 
 // SDL's modifier bits as the PC table's. AltGr is no Alt: it types text.
@@ -38,12 +29,13 @@ uint8_t PcModifiersOf(uint16_t sdlModifiers);
 // keys. PcKey::kNone for a key the PC has not.
 PcKey PcKeyOfEvent(const SDL_Keysym& key);
 
-// The keystrokes one event gives, written to out (room for
-// kMostKeystrokesOfEvent), and their number. takeRepeat is false while
+// What one event gives (keystrokes, a break), written to out (room for
+// kMostKeystrokesOfEvent), and how many. takeRepeat is false while
 // earlier keystrokes still wait to be read: a held key then adds nothing,
-// so holding a key never queues more than the program takes.
-int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, Keystroke* out);
+// so holding a key never queues more than the program takes. The window
+// losing the keyboard is an event too: a half-typed Alt number is forgotten,
+// since Alt's release will not be seen.
+int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, KeyResult* out);
 
-// The window lost the keyboard: a half-typed Alt number is forgotten, since
-// Alt's release will not be seen.
+// Everything held is forgotten: the keys waiting were flushed.
 void ForgetHeldKeys(WindowKeyState& state);

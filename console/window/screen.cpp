@@ -97,11 +97,12 @@ void CloseWindowScreen(WindowScreen& screen) {
   screen.window = nullptr;
 }
 
-size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
-                           bool blinkShown, bool cursorShown) {
+size_t UpdateWindowPicture(WindowScreen& screen, const Cell* textScreen, int rows, int cursorX, int cursorY,
+                           int64_t frame) {
   screen.changed.clear();
-  DrawPicture(textScreen, rows, cursorX, cursorY, blinkShown, cursorShown, screen.picture, screen.pixels,
-              screen.changed);
+  BlinkPhases blink = BlinkPhasesAt(frame);
+  DrawPicture(textScreen, rows, cursorX, cursorY, blink.charactersShown, blink.cursorShown, screen.picture,
+              screen.pixels, screen.changed);
   for (const PictureRect& rect : screen.changed) {
     SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     SDL_UpdateTexture(screen.texture, &area, screen.pixels + rect.y * kPictureWidth + rect.x, kPitchBytes);

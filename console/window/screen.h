@@ -37,9 +37,10 @@ SDL_Rect PictureRectIn(int outputWidth, int outputHeight);
 bool OpenWindowScreen(WindowScreen& screen, const char* title);
 void CloseWindowScreen(WindowScreen& screen);
 
-// Draws the cells that changed into the texture; the bytes it uploaded.
-size_t UpdateWindowPicture(WindowScreen& screen, const uint8_t* textScreen, int rows, int cursorX, int cursorY,
-                           bool blinkShown, bool cursorShown);
+// Draws the cells that changed into the texture, blinking as the VGA does
+// at this frame of its 70 Hz clock; the bytes it uploaded.
+size_t UpdateWindowPicture(WindowScreen& screen, const Cell* textScreen, int rows, int cursorX, int cursorY,
+                           int64_t frame);
 // The picture laid into the renderer's output, not yet presented (the
 // tests read it back from there): whole, or where the output keeps its
 // pixels only the cells that changed since it was last laid.
@@ -48,7 +49,3 @@ void DrawWindowOutput(WindowScreen& screen);
 void OweWholeOutput(WindowScreen& screen);
 // Laid out and presented.
 void PresentWindowScreen(WindowScreen& screen);
-
-// Times the window backend woke from a sleep of its own (a key, a window
-// event, a blink or a frame ended it); counted for the benchmarks.
-int64_t WindowBackendWakeUps();

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/app.h"
 #include "console/backend.h"
 #include "console/clock.h"
 #include "console/console.h"
@@ -17,6 +16,7 @@
 #include "console/signals.h"
 #include "console/window/keys.h"
 #include "console/window/screen.h"
+#include "console/window/window.h"
 
 namespace {
 
@@ -24,10 +24,6 @@ constexpr int kNoDisplayStatus = 1;
 // The keystrokes waiting to be read. Events are taken from SDL only while
 // a whole text event fits; the rest wait in SDL's queue, in order.
 constexpr int kQueuedKeys = 2 * kMostKeystrokesOfEvent;
-// The VGA's blinks count frames: the cursor 8 shown and 8 hidden, blinking
-// characters 16 and 16.
-constexpr int64_t kCursorBlinkFrames = 8;
-constexpr int64_t kCharacterBlinkFrames = 16;
 
 struct WindowState {
   bool started;
@@ -114,31 +110,25 @@ void IgnoreOtherEvents() {
 // ---- The picture and its clock ----
 
 int64_t CurrentFrame() { return MonotonicNs() / kVgaFrames.periodNs; }
-bool CursorShownIn(int64_t frame) { return frame / kCursorBlinkFrames % 2 == 0; }
-bool CharactersShownIn(int64_t frame) { return frame / kCharacterBlinkFrames % 2 == 0; }
 
-// The next time the picture changes by itself: the cursor's next phase,
-// which every change of the characters' blink falls on too.
-int64_t NextBlinkChangeNs() {
-  int64_t frame = CurrentFrame();
-  return (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames * kVgaFrames.periodNs;
-}
+// The next time the picture changes by itself.
+int64_t NextBlinkChangeNs() { return NextBlinkChangeFrame(CurrentFrame()) * kVgaFrames.periodNs; }
 
-void NameCurrentPage() {
-  if (windowState.titlePage == editor.currentPage) return;
-  windowState.titlePage = editor.currentPage;
+void NameCurrentPage(int page) {
+  if (windowState.titlePage == page) return;
+  windowState.titlePage = page;
   char title[40];
-  std::snprintf(title, sizeof title, "Vellumark - page %d", editor.currentPage);
+  std::snprintf(title, sizeof title, "Vellumark - page %d", page);
   SDL_SetWindowTitle(windowState.screen.window, title);
 }
 
 // Draws what changed and presents it; nothing when nothing changed.
 void ShowScreen() {
   WindowScreen& screen = windowState.screen;
-  int64_t frame = CurrentFrame();
   size_t uploaded = UpdateWindowPicture(screen, TextScreen, console.displayRows, console.cursorX, console.cursorY,
-                                        CharactersShownIn(frame), CursorShownIn(frame));
-  if (editor.currentPage != 0) NameCurrentPage();
+                                        CurrentFrame());
+  int page = EditorCurrentPage();
+  if (page != 0) NameCurrentPage(page);
   // The desktop showed the window anew: presented even if no cell changed.
   if (uploaded == 0 && !screen.wholeOutputOwed) return;
   PresentWindowScreen(screen);
@@ -154,15 +144,9 @@ void ShowScreen() {
 bool RoomForEvent() { return kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent; }
 
 void TakeKeyEvent(const SDL_Event& event) {
-  Keystroke keys[kMostKeystrokesOfEvent];
-  int count = TranslateWindowEvent(event, windowState.queue.count == 0, windowState.keys, keys);
-  for (int i = 0; i < count; ++i) {
-    if (keys[i].character == kBreakKeystroke.character && keys[i].scanCode == kBreakKeystroke.scanCode) {
-      console.breakPending = true;
-    } else {
-      QueueKeystroke(windowState.queue, keys[i]);
-    }
-  }
+  KeyResult results[kMostKeystrokesOfEvent];
+  int count = TranslateWindowEvent(event, windowState.queue.count == 0, windowState.keys, results);
+  for (int i = 0; i < count; ++i) DeliverKey(windowState.queue, results[i]);
 }
 
 void TakeWindowEvent(const SDL_WindowEvent& event) {
@@ -176,9 +160,6 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_MAXIMIZED:
       OweWholeOutput(windowState.screen);
       break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      ForgetHeldKeys(windowState.keys);
-      break;
     default:
       break;
   }
@@ -189,7 +170,10 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
 void TakeEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: EndWith(0);
-    case SDL_WINDOWEVENT: TakeWindowEvent(event.window); break;
+    case SDL_WINDOWEVENT:
+      TakeWindowEvent(event.window);
+      TakeKeyEvent(event);  // losing the keyboard forgets what was held
+      break;
     default: TakeKeyEvent(event); break;
   }
 }
@@ -198,7 +182,7 @@ void TakeSignals() {
   if (endingSignal != 0) EndWith(128 + endingSignal);
   if (interruptSignalled) {
     interruptSignalled = 0;
-    console.breakPending = true;
+    ReportBreak();
   }
 }
 

@@ -34,6 +34,17 @@ long FirstStrayControl(const std::string& out) {
       while (j < out.size() && out[j] >= 0x20 && out[j] <= 0x3F) ++j;
       if (j >= out.size() || out[j] < 0x40 || out[j] > 0x7E) return static_cast<long>(i);
       i = j + 1;
+    } else if (byte == kEsc && i + 1 < out.size() && out[i + 1] == ']') {
+      // An operating system command ends in BEL or ESC backslash.
+      size_t end = out.find_first_of("\a\x1b", i + 2);
+      if (end == std::string::npos) return static_cast<long>(i);
+      if (out[end] == '\a') {
+        i = end + 1;
+      } else if (end + 1 < out.size() && out[end + 1] == '\\') {
+        i = end + 2;
+      } else {
+        return static_cast<long>(i);
+      }
     } else if (byte == kEsc && i + 1 < out.size() && out[i + 1] == 'P') {
       size_t end = out.find("\x1b\\", i + 2);
       if (end == std::string::npos) return static_cast<long>(i);
@@ -279,7 +290,13 @@ TEST_F(TerminalFaults, AnsiTabOfEscapeBytesNeverReachesTheTerminal) {
   SendToPty(session, "\x18");
   ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
-  EXPECT_EQ(session.output.find("\x1b]"), std::string::npos) << "no operating system command";
+  // The only operating system commands are the program's own: the cursor's
+  // colour set and put back.
+  std::string output = session.output;
+  for (std::string own : {"\x1b]12;#aaaaaa\x1b\\", "\x1b]112\a"}) {
+    for (size_t at = output.find(own); at != std::string::npos; at = output.find(own)) output.erase(at, own.size());
+  }
+  EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "no operating system command from the file";
   EXPECT_EQ(session.output.find("\x1b[6n"), std::string::npos) << "no query from the file";
   EXPECT_EQ(session.output.find("\x1b" "c"), std::string::npos) << "no terminal reset";
   std::filesystem::remove_all(directory);

@@ -65,6 +65,7 @@ void AppendUtf8(char32_t c, std::string& out) {
   else unsetenv("TERM");
   unsetenv("COLORTERM");
   for (const std::string& entry : options.environment) putenv(strdup(entry.c_str()));
+  for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
   std::string program = options.program.empty() ? ProgramPath() : options.program;
   execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -139,6 +140,12 @@ bool StartOnPty(PtySession& session, const PtyOptions& options) {
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
   if (openpty(&session.master, &session.slave, nullptr, nullptr, &size) != 0) return false;
+  if (options.eraseCharacter >= 0) {
+    termios modes{};
+    tcgetattr(session.slave, &modes);
+    modes.c_cc[VERASE] = static_cast<cc_t>(options.eraseCharacter);
+    tcsetattr(session.slave, TCSANOW, &modes);
+  }
   tcgetattr(session.slave, &session.modesAtStart);
   fcntl(session.master, F_SETFD, FD_CLOEXEC);
   fcntl(session.slave, F_SETFD, FD_CLOEXEC);
@@ -344,6 +351,10 @@ termios TerminalModes(const PtySession& session) {
   termios modes{};
   tcgetattr(session.slave >= 0 ? session.slave : session.master, &modes);
   return modes;
+}
+
+void SetTerminalModes(PtySession& session, const termios& modes) {
+  tcsetattr(session.slave >= 0 ? session.slave : session.master, TCSANOW, &modes);
 }
 
 std::string CompareModes(const termios& before, const termios& after) {

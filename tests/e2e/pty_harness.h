@@ -23,6 +23,8 @@ struct PtyOptions {
   // for the shell as the session leader that hands the terminal over.
   bool jobControl = false;
   bool startInBackground = false;  // with jobControl: the job starts without the terminal
+  int eraseCharacter = -1;          // the terminal's erase character (VERASE); -1: the system's
+  std::vector<int> ignoredSignals;  // ignored when the program starts, as a shell may leave them
 };
 
 struct PtySession {
@@ -76,6 +78,8 @@ int ExitCode(const PtySession& session);
 int KillingSignal(const PtySession& session);  // 0 when it exited
 
 termios TerminalModes(const PtySession& session);
+// Sets the terminal's modes, as a shell does while it has the terminal.
+void SetTerminalModes(PtySession& session, const termios& modes);
 // The differences between two sets of modes, "" when the same.
 std::string CompareModes(const termios& before, const termios& after);
 

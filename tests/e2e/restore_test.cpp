@@ -349,4 +349,278 @@ TEST_P(BlockedTerminal, EndsInBoundedTimeWithTheFirstSignalsStatus) {
 INSTANTIATE_TEST_SUITE_P(Signals, BlockedTerminal, ::testing::ValuesIn(kBlockedEnds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---- Continues and stops the program did not see coming ----
+
+int CountOf(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+constexpr char kAltSettingSaved[] = "\x1b[?1036s";
+
+// Continues without a stop (kill -CONT) and stops that are no suspend
+// (kill -STOP, then -CONT) save xterm's Alt setting and push kitty's flags
+// no more: whatever the signals, each save and push has its one put back,
+// and a real suspend in between still has its own pair.
+TEST_F(TerminalRestore, ContinuesWithoutAStopSeenLeaveTheTerminalAsFound) {
+  StartAsJob();
+  SendToPty(session, "\x1b[?0u");  // the terminal has kitty's keyboard protocol
+  WaitForQuiet(session, 150, 3000);
+  ASSERT_EQ(CountOf(session.output, kKittyPush), 1);
+  std::string screen = ScreenText(session);
+  for (int i = 0; i < 3; ++i) {
+    SignalProgram(session, SIGCONT);
+    WaitForQuiet(session, 100, 2000);
+  }
+  for (int i = 0; i < 2; ++i) {
+    SignalProgram(session, SIGSTOP);
+    ASSERT_TRUE(WaitForStop(session, 3000));
+    SignalProgram(session, SIGCONT);
+    WaitForQuiet(session, 100, 2000);
+  }
+  EXPECT_EQ(ScreenText(session), screen);
+  EXPECT_EQ(CountOf(session.output, kKittyPush), 1) << "pushed again";
+  EXPECT_EQ(CountOf(session.output, kAltSettingSaved), 1) << "saved again";
+  EXPECT_EQ(CountOf(session.output, kKittyPop), 0);
+
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  ContinueAfterTheShell();
+  ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000));
+  SignalProgram(session, SIGCONT);
+  WaitForQuiet(session, 150, 3000);
+  SendToPty(session, "\x1b[113;1u");  // q, in kitty's form
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_EQ(RowText(session, 2)[0], 'q') << ScreenText(session);
+  SendToPty(session, "\x1b[120;5u");
+  ExpectEndedWith(0);
+  EXPECT_EQ(CountOf(session.output, kKittyPush), 2);
+  EXPECT_EQ(CountOf(session.output, kKittyPop), 2);
+  EXPECT_EQ(CountOf(session.output, kAltSettingSaved), 2);
+  EXPECT_EQ(CountOf(session.output, kAltSettingBack), 2);
+  ExpectModesRestored();
+}
+
+// Stopped from outside (SIGSTOP cannot be caught): the shell takes the
+// terminal and sets its own modes. Brought back, the program sets its
+// modes again and draws everything again, and at the end the modes are
+// those the program found at its start.
+TEST_F(TerminalRestore, AfterAStopFromOutsideTheShellsModesAreReplacedAndTheScreenRedrawn) {
+  StartAsJob();
+  std::string screen = ScreenText(session);
+  SignalProgram(session, SIGSTOP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  SetTerminalModes(session, session.modesAtStart);  // the shell's line mode, with echo
+  size_t sentBefore = session.output.size();
+  ContinueAfterTheShell();
+  ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000)) << ScreenText(session);
+  WaitForQuiet(session, 150, 3000);
+  EXPECT_EQ(ScreenText(session), screen);
+  EXPECT_EQ(TerminalModes(session).c_lflag & (ECHO | ICANON | ISIG), 0u) << "our modes again";
+  EXPECT_EQ(session.output.find(kAltSettingSaved, sentBefore), std::string::npos);
+  SendToPty(session, "Q");
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_EQ(RowText(session, 2)[0], 'Q') << ScreenText(session);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  EXPECT_EQ(CountOf(session.output, kAltSettingSaved), CountOf(session.output, kAltSettingBack));
+  ExpectModesRestored();
+}
+
+// While the program is suspended the shell is the terminal's owner and
+// may change its modes (stty): the program's end puts back those, not the
+// ones it found at its start.
+TEST_F(TerminalRestore, ModesTheShellSetDuringASuspendAreTheOnesPutBack) {
+  StartAsJob();
+  SignalProgram(session, SIGTSTP);
+  ASSERT_TRUE(WaitForStop(session, 3000));
+  termios changed = TerminalModes(session);
+  changed.c_cc[VERASE] = 0x08;   // stty erase ^H
+  changed.c_lflag ^= ECHOCTL;    // stty -echoctl
+  SetTerminalModes(session, changed);
+  ContinueAfterTheShell();
+  ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000)) << ScreenText(session);
+  WaitForQuiet(session, 150, 3000);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  EXPECT_EQ(CompareModes(changed, TerminalModes(session)), "");
+}
+
+// ---- Signals the program inherits ignored ----
+
+// A signal ignored when the program starts (nohup, a shell's trap) stays
+// ignored: it neither ends the program nor disturbs the screen.
+TEST_F(TerminalRestore, SignalsInheritedIgnoredStayIgnored) {
+  const int kIgnored[] = {SIGUSR1, SIGPIPE, SIGALRM, SIGXFSZ};
+  PtyOptions options;
+  options.ignoredSignals.assign(std::begin(kIgnored), std::end(kIgnored));
+  Start(options);
+  std::string screen = ScreenText(session);
+  for (int signalNumber : kIgnored) {
+    SignalProgram(session, signalNumber);
+    WaitForQuiet(session, 100, 2000);
+    ASSERT_FALSE(WaitForExit(session, 50)) << "ended by signal " << signalNumber;
+  }
+  EXPECT_EQ(ScreenText(session), screen);
+  EXPECT_EQ(TerminalModes(session).c_lflag & (ECHO | ICANON), 0u) << "the terminal is still ours";
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+  ExpectModesRestored();
+}
+
+// ---- The erase character ----
+
+// A terminal whose modes name BS as the erase character, though its
+// description names DEL for Backspace: both bytes are Backspace, with Alt
+// too, as they are for the shell.
+TEST_F(TerminalRestore, TheModesEraseCharacterIsBackspace) {
+  auto screenAfter = [this](int erase, const char* keys) {
+    PtyOptions options;
+    options.eraseCharacter = erase;
+    Restart(options);
+    SendToPty(session, keys);
+    WaitForQuiet(session, 150, 3000);
+    std::string screen = ScreenText(session);
+    SendToPty(session, "\x18");
+    ExpectEndedWith(0);
+    return screen;
+  };
+  std::string byDel = screenAfter(0x7F, "abc\x7f\x1b\x7f");
+  EXPECT_EQ(screenAfter(0x08, "abc\x08\x1b\x08"), byDel);
+  EXPECT_NE(screenAfter(0x7F, "abc\x08\x1b\x08"), byDel) << "BS is Ctrl+H where it is not the erase character";
+}
+
+// ---- The last screen and the blink ----
+
+constexpr char kCtrlPgUp[] = "\x1b[5;5~";
+
+struct BlinkEnd {
+  const char* name;
+  bool endInVisiblePhase;
+  int signalNumber;  // 0: Ctrl-X
+};
+
+const BlinkEnd kBlinkEnds[] = {
+    {"CtrlXWhileShown", true, 0},
+    {"CtrlXWhileHidden", false, 0},
+    {"SigtermWhileShown", true, SIGTERM},
+    {"SigtermWhileHidden", false, SIGTERM},
+};
+
+void PrintTo(const BlinkEnd& test, std::ostream* os) { *os << test.name; }
+
+class BlinkAtTheEnd : public ProgramOnPty, public ::testing::WithParamInterface<BlinkEnd> {};
+
+// Characters typed in a blinking colour are drawn, then only their
+// background, in turn; the screen that stays after the end shows them,
+// whichever phase the end came in.
+TEST_P(BlinkAtTheEnd, TheLastScreenShowsBlinkingCharacters) {
+  Start();
+  for (int i = 0; i < 8; ++i) SendToPty(session, kCtrlPgUp);  // background 8: bit 7 set
+  WaitForQuiet(session, 100, 2000);
+  VTermPos typedAt = CursorPosition(session);
+  SendToPty(session, "\xce\xa9\xce\xa9\xce\xa9");  // three Ω
+  auto shown = [&] { return ScreenCell(session, typedAt.row + 1, typedAt.col + 2).chars[0] == U'Ω'; };
+  bool wanted = GetParam().endInVisiblePhase;
+  bool sawOther = false;
+  for (int i = 0; i < 200 && !(sawOther && shown() == wanted); ++i) {
+    PumpPty(session, 5);
+    sawOther = sawOther || shown() != wanted;
+  }
+  ASSERT_TRUE(sawOther && shown() == wanted) << "the characters do not blink: " << RowText(session, typedAt.row + 1);
+  if (GetParam().signalNumber != 0) SignalProgram(session, GetParam().signalNumber);
+  else SendToPty(session, "\x18");
+  ASSERT_TRUE(WaitForExit(session, 5000));
+  // The line below the last screen, for the shell, scrolled it up by one.
+  typedAt.row -= 1;
+  EXPECT_TRUE(shown()) << RowText(session, typedAt.row + 1);
+  ExpectModesRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, BlinkAtTheEnd, ::testing::ValuesIn(kBlinkEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The cursor ----
+
+constexpr char kCursorGrey[] = "\x1b]12;#aaaaaa\x1b\\";
+constexpr char kCursorColourReset[] = "\x1b]112\a";
+constexpr char kCursorColourQuestion[] = "\x1b]12;?\x1b\\";
+constexpr char kUnderlineCursor[] = "\x1b[3 q";
+
+struct CursorCase {
+  const char* term;
+  bool underline;           // the PC's underline shape is asked for
+  bool colourAsked;         // the terminal's own colour is asked and set back
+  const char* answer;       // what the terminal answers to the question, or nullptr
+  const char* colourBack;   // what puts its colour back; nullptr: nothing (the Linux console)
+};
+
+void PrintTo(const CursorCase& test, std::ostream* os) { *os << test.term; }
+
+// urxvt draws its cursor in its foreground, black, which nobody sees on
+// black cells; st keeps a set colour after OSC 112 and answers with BEL;
+// mlterm shows no underline cursor, only its block.
+const CursorCase kCursorCases[] = {
+    {"xterm-256color", true, false, nullptr, kCursorColourReset},
+    {"rxvt-unicode-256color", true, true, "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b]12;rgb:0000/0000/0000\x1b\\"},
+    {"st-256color", true, true, "\x1b]12;rgb:cccc/cccc/cccc\a", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+    {"rxvt-unicode", true, true, nullptr, kCursorColourReset},  // no answer: the reset at least
+    {"mlterm", false, false, nullptr, kCursorColourReset},
+    {"linux", false, false, nullptr, nullptr},
+};
+
+class CursorSetUp : public ProgramOnPty, public ::testing::WithParamInterface<CursorCase> {};
+
+// While the program runs the cursor is the PC's light grey (its shape
+// where the terminal shows it); at a suspend and at the end it is the
+// terminal's own again.
+TEST_P(CursorSetUp, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAfter) {
+  const CursorCase& test = GetParam();
+  PtyOptions options;
+  options.term = test.term;
+  options.jobControl = true;
+  Start(options);
+  bool linux = test.colourBack == nullptr;
+  EXPECT_EQ(session.output.find(kCursorGrey) != std::string::npos, !linux);
+  EXPECT_EQ(session.output.find(kUnderlineCursor) != std::string::npos, test.underline);
+  size_t question = session.output.find(kCursorColourQuestion);
+  EXPECT_EQ(question != std::string::npos, test.colourAsked);
+  if (question != std::string::npos) {
+    EXPECT_LT(question, session.output.find(kCursorGrey)) << "asked before it is set";
+  }
+  if (test.answer != nullptr) SendToPty(session, test.answer);
+  WaitForQuiet(session, 100, 2000);
+  EXPECT_EQ(ScreenText(session).find("rgb"), std::string::npos) << "the answer typed nothing";
+
+  for (bool suspend : {true, false}) {
+    size_t sentBefore = session.output.size();
+    if (suspend) SignalProgram(session, SIGTSTP);
+    else SendToPty(session, "\x18");
+    if (suspend) ASSERT_TRUE(WaitForStop(session, 3000));
+    else ExpectEndedWith(0);
+    std::string putBack = session.output.substr(sentBefore);
+    if (linux) {
+      EXPECT_EQ(putBack.find("\x1b]"), std::string::npos);
+    } else {
+      EXPECT_NE(putBack.find(test.colourBack), std::string::npos) << (suspend ? "at the suspend" : "at the end");
+      EXPECT_EQ(putBack.find(kCursorGrey), std::string::npos);
+    }
+    if (suspend) {
+      sentBefore = session.output.size();
+      ContinueAfterTheShell();
+      ASSERT_TRUE(WaitForScreenText(session, "Vellumark", 3000));
+      WaitForQuiet(session, 100, 2000);
+      EXPECT_EQ(session.output.find(kCursorGrey, sentBefore) != std::string::npos, !linux) << "grey again";
+    }
+  }
+  ExpectModesRestored();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, CursorSetUp, ::testing::ValuesIn(kCursorCases), [](const auto& info) {
+  std::string name = info.param.term;
+  for (char& c : name) if (c == '-') c = '_';
+  return name;
+});
+
 }  // namespace

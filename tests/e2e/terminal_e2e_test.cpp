@@ -215,22 +215,27 @@ TEST_F(TerminalEndToEnd, ColortermInAnyCaseGivesTheExactVgaColours) {
   }
 }
 
-// TERM=xterm promises 8 colours; the terminal's answer to the question
-// about its colours upgrades the screen, and the answer is never typed.
-TEST_F(TerminalEndToEnd, AnAnswerOfMoreColoursRedrawsTheScreenInThem) {
+// TERM=xterm promises 8 colours; the terminal's answer about a direct
+// colour it was given upgrades the screen, and no answer is ever typed.
+TEST_F(TerminalEndToEnd, AnAnswerOfDirectColourRedrawsTheScreenInTheExactColours) {
   PtyOptions options;
   options.term = "xterm";
   Start(options);
-  EXPECT_NE(session.output.find("\x1bP+q636f6c6f7273"), std::string::npos) << "asked for colors";
-  VTermScreenCell before = ScreenCell(session, 3, 1);
-  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&before.fg));
-  EXPECT_LT(before.fg.indexed.idx, 16) << "ANSI colours until the terminal answers";
+  EXPECT_NE(session.output.find("\x1bP+q636f6c6f7273\x1b\\"), std::string::npos) << "asked for colors";
+  EXPECT_NE(session.output.find("\x1bP+q524742\x1b\\"), std::string::npos) << "asked for RGB, alone";
+  // libvterm says nothing of RGB but keeps a direct colour and answers for it.
+  EXPECT_NE(session.output.find("\x1b[48;2;1;2;3m\x1bP$qm\x1b\\"), std::string::npos) << "asked for the pen";
+  VTermScreenCell cell = ScreenCell(session, 3, 1);
+  ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg));
+  EXPECT_EQ(cell.fg.rgb.red, 0xAA);
+  EXPECT_EQ(cell.fg.rgb.green, 0xAA);
+  EXPECT_EQ(cell.fg.rgb.blue, 0xAA);
+  EXPECT_TRUE(VTERM_COLOR_IS_RGB(&cell.bg));
   std::string screenBefore = ScreenText(session);
-  SendToPty(session, "\x1bP1+r636f6c6f7273=323536\x1b\\");
+  SendToPty(session, "\x1bP1+r636f6c6f7273=323536\x1b\\");  // a late answer of fewer colours
   WaitForQuiet(session, 150, 3000);
-  VTermScreenCell after = ScreenCell(session, 3, 1);
-  ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&after.fg));
-  EXPECT_EQ(after.fg.indexed.idx, 248) << "light grey as a 256-colour entry";
+  cell = ScreenCell(session, 3, 1);
+  EXPECT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg)) << "the best colours stay";
   EXPECT_EQ(ScreenText(session), screenBefore) << "the answer typed nothing";
   SendToPty(session, "\x18");
   ExpectEndedWith(0);

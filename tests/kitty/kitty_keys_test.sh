@@ -6,14 +6,15 @@
 # their own PC codes, and that the protocol is given back at exit, so that
 # the shell afterwards gets legacy keys again.
 #
-# Two sessions: "keys" tries the PC keyboard's keys and ends with Ctrl-X;
+# Three sessions: "keys" tries the PC keyboard's keys and ends with Ctrl-X;
 # "suspend" stops the program from outside, continues it, tries keys again
-# and ends with Ctrl+C.
+# and ends with Ctrl+C; "continues" continues it without a stop it sees
+# (SIGCONT alone, and SIGSTOP then SIGCONT), tries keys and ends with Ctrl-X.
 #
 # Exits 77 (skipped) with the reason where kitty, the X server or xdotool is
 # missing or cannot start here; every wait is bounded.
 #
-# usage: kitty_keys_test.sh path/to/vellumark [keys|suspend]
+# usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues]
 
 set -u
 readonly kSkipped=77
@@ -60,7 +61,7 @@ readonly kLockedKeys=(
   shift+F11 135  alt+minus 130  alt+KP_Enter 166  ctrl+KP_Divide 149
 )
 
-program=${1:?usage: kitty_keys_test.sh path/to/vellumark [keys|suspend]}
+program=${1:?usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues]}
 session=${2:-keys}
 failures=0
 batchLabel=""
@@ -325,9 +326,30 @@ try_suspend() {
   check_given_back 2
 }
 
+# Continued without a stop it saw (kill -CONT, or kill -STOP and kill -CONT
+# from outside), the program pushes nothing again: the one pop at the end
+# leaves kitty's flags as they were, and the shell gets legacy keys.
+try_continues() {
+  local pid
+  pid=$(cat "$work/program-pid")
+  kill -CONT "$pid"
+  kill -CONT "$pid"
+  for _ in 1 2; do
+    kill -STOP "$pid"
+    wait_until $kExitSeconds program_stopped || fail "the editor did not stop on SIGSTOP"
+    kill -CONT "$pid"
+  done
+  clear_canvas
+  batchLabel="after the continues, "
+  run_batch 2 ctrl+Tab 148 alt+Up 152 shift+F11 135
+  end_with ctrl+x 0
+  check_given_back 1
+}
+
 case $session in
   keys) try_keys ;;
   suspend) try_suspend ;;
+  continues) try_continues ;;
   *) echo "FAILED: no session '$session'"; exit 1 ;;
 esac
 

@@ -34,11 +34,11 @@ TEST_P(WebKeyDownTest, GivesThePcCode) {
   WebKeyResult result = MapKeyDown(GetParam().event, keyboard);
   Keystroke expected = GetParam().expected;
   if (!IsKeystroke(expected)) {
-    EXPECT_EQ(result.action, WebKeyAction::kNothing);
+    EXPECT_EQ(result.given.kind, KeyResultKind::kNothing);
   } else {
-    ASSERT_EQ(result.action, WebKeyAction::kKeystroke);
-    EXPECT_EQ(result.key.character, expected.character);
-    EXPECT_EQ(result.key.scanCode, expected.scanCode);
+    ASSERT_EQ(result.given.kind, KeyResultKind::kKeystroke);
+    EXPECT_EQ(result.given.key.character, expected.character);
+    EXPECT_EQ(result.given.key.scanCode, expected.scanCode);
   }
   EXPECT_FALSE(result.browserKeeps) << "every key but a composing one is the page's";
 }
@@ -57,6 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"GermanZOnTheYKey", Event("KeyY", "z"), Plain('z')},
         KeyCase{"FrenchEAcute", Event("Digit2", "é", 0, U'é'), Plain(0x82)},
         KeyCase{"AltGrAt", Event("KeyQ", "@", kCtrl | kAlt | kAltGr), Plain('@')},
+        // A code the table does not know (a remote desktop's, a virtual
+        // keyboard's) is found by the key's name instead.
+        KeyCase{"UnidentifiedCodeByKey", Event("Unidentified", "ArrowUp"), Ext(kScanUp)},
+        KeyCase{"EmptyCodeByKey", Event("", "Escape"), Plain(27)},
+        KeyCase{"UnidentifiedCodeCtrlHome", Event("Unidentified", "Home", kCtrl), Ext(kScanCtrlHome)},
+        // Ctrl+Alt+C is Alt+C, the strongest modifier's key, not Ctrl+Break.
+        KeyCase{"CtrlAltC", Event("KeyC", "c", kCtrl | kAlt), Ext(kScanAltC)},
         KeyCase{"EuroHasNoGlyph", Event("KeyE", "€", kAltGr, U'€'), kNoKeystroke},
         KeyCase{"GreekAlphaHasOne", Event("KeyA", "α", 0, U'α'), Plain(0xE0)},
         KeyCase{"ArrowGlyphIsNotCtrlX", Event("KeyX", "↑", kAltGr, U'↑'), kNoKeystroke},
@@ -136,7 +143,7 @@ class WebBreakTest : public testing::TestWithParam<BreakCase> {};
 TEST_P(WebBreakTest, CtrlCAndCtrlPauseAreCtrlBreak) {
   WebKeyboard keyboard;
   WebKeyResult result = MapKeyDown(GetParam().event, keyboard);
-  EXPECT_EQ(result.action == WebKeyAction::kBreak, GetParam().isBreak);
+  EXPECT_EQ(result.given.kind == KeyResultKind::kBreak, GetParam().isBreak);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,16 +155,40 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"CtrlCancel", Event("Pause", "Cancel", kCtrl), true},
                     BreakCase{"PauseAlone", Event("Pause", "Pause"), false},
                     BreakCase{"AltC", Event("KeyC", "c", kAlt), false},
+                    BreakCase{"CtrlAltC", Event("KeyC", "c", kCtrl | kAlt), false},
+                    BreakCase{"CtrlAltPause", Event("Pause", "Pause", kCtrl | kAlt), false},
                     BreakCase{"TypedC", Event("KeyC", "c"), false},
                     BreakCase{"AltGrC", Event("KeyC", "©", kCtrl | kAlt | kAltGr, U'©'), false}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });
+
+// A held key's repeats give nothing while earlier keys still wait to be read;
+// a new press and a break always come through.
+TEST(WebRepeatTest, RepeatsWaitUntilTheEditorTookTheKeys) {
+  struct Row {
+    const char* name;
+    WebKeyEvent event;
+    bool keysWaiting;
+    KeyResultKind expected;
+  };
+  const Row rows[] = {
+      {"RepeatWithNothingWaiting", Event("ArrowRight", "ArrowRight", kWebRepeat), false, KeyResultKind::kKeystroke},
+      {"RepeatWhileKeysWait", Event("ArrowRight", "ArrowRight", kWebRepeat), true, KeyResultKind::kNothing},
+      {"TypedRepeatWhileKeysWait", Event("KeyX", "x", kWebRepeat), true, KeyResultKind::kNothing},
+      {"PressWhileKeysWait", Event("ArrowRight", "ArrowRight"), true, KeyResultKind::kKeystroke},
+      {"BreakRepeatWhileKeysWait", Event("KeyC", "c", kCtrl | kWebRepeat), true, KeyResultKind::kBreak},
+  };
+  for (const Row& row : rows) {
+    WebKeyboard keyboard;
+    EXPECT_EQ(MapKeyDown(row.event, keyboard, row.keysWaiting).given.kind, row.expected) << row.name;
+  }
+}
 
 TEST(WebComposingKeysTest, DeadKeysAndInputMethodsAreLeftToTheBrowser) {
   WebKeyboard keyboard;
   for (std::string_view key : {"Dead", "Process", "Compose"}) {
     WebKeyResult result = MapKeyDown(Event("BracketLeft", key), keyboard);
     EXPECT_TRUE(result.browserKeeps) << key;
-    EXPECT_EQ(result.action, WebKeyAction::kNothing) << key;
+    EXPECT_EQ(result.given.kind, KeyResultKind::kNothing) << key;
   }
 }
 
@@ -174,19 +205,19 @@ class WebAltPadTest : public testing::TestWithParam<AltPadCase> {};
 
 TEST_P(WebAltPadTest, GivesTheByteWhenAltIsReleased) {
   WebKeyboard keyboard;
-  EXPECT_EQ(MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard).given.kind, KeyResultKind::kNothing);
   for (const WebKeyEvent& digit : GetParam().digits) {
-    EXPECT_EQ(MapKeyDown(digit, keyboard).action, WebKeyAction::kNothing) << "no key before Alt is up";
+    EXPECT_EQ(MapKeyDown(digit, keyboard).given.kind, KeyResultKind::kNothing) << "no key before Alt is up";
   }
   WebKeyResult released = MapKeyUp(Event("AltLeft", "Alt"), keyboard);
   if (GetParam().expected < 0) {
-    EXPECT_EQ(released.action, WebKeyAction::kNothing);
+    EXPECT_EQ(released.given.kind, KeyResultKind::kNothing);
   } else {
-    ASSERT_EQ(released.action, WebKeyAction::kKeystroke);
-    EXPECT_EQ(released.key.character, GetParam().expected);
+    ASSERT_EQ(released.given.kind, KeyResultKind::kKeystroke);
+    EXPECT_EQ(released.given.key.character, GetParam().expected);
   }
   // The next Alt starts a new number.
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -210,9 +241,9 @@ TEST(WebAltPadTest, AnotherKeyEndsTheNumber) {
   WebKeyboard keyboard;
   MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard);
   MapKeyDown(Event("Numpad6", "6", kAlt), keyboard);
-  EXPECT_EQ(MapKeyDown(Event("KeyA", "a", kAlt), keyboard).key.scanCode, kScanAltA);
-  EXPECT_EQ(MapKeyDown(Event("NumpadDecimal", ",", kAlt), keyboard).action, WebKeyAction::kNothing);
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyDown(Event("KeyA", "a", kAlt), keyboard).given.key.scanCode, kScanAltA);
+  EXPECT_EQ(MapKeyDown(Event("NumpadDecimal", ",", kAlt), keyboard).given.kind, KeyResultKind::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
 TEST(WebAltPadTest, LosingTheKeyboardForgetsTheNumber) {
@@ -220,20 +251,8 @@ TEST(WebAltPadTest, LosingTheKeyboardForgetsTheNumber) {
   MapKeyDown(Event("AltLeft", "Alt", kAlt), keyboard);
   MapKeyDown(Event("Numpad6", "6", kAlt), keyboard);
   ForgetHeldKeys(keyboard);
-  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).action, WebKeyAction::kNothing);
+  EXPECT_EQ(MapKeyUp(Event("AltLeft", "Alt"), keyboard).given.kind, KeyResultKind::kNothing);
 }
 
-TEST(WebTypedTextTest, CharactersBecomeTheirCodePageBytes) {
-  EXPECT_EQ(TypedCharacterByte(U'é'), 0x82);
-  EXPECT_EQ(TypedCharacterByte(U'ä'), 0x84);
-  EXPECT_EQ(TypedCharacterByte(U'┌'), 0xDA);
-  EXPECT_EQ(TypedCharacterByte(U'↑'), -1) << "the arrow's byte is Ctrl-X's: typing it must not end the editor";
-  EXPECT_EQ(TypedCharacterByte(U'☺'), -1) << "a glyph whose byte is a control code";
-  EXPECT_EQ(TypedCharacterByte(U'⌂'), 0x7F);
-  EXPECT_EQ(TypedCharacterByte(U'\u00A0'), 0xFF);
-  EXPECT_EQ(TypedCharacterByte(U'€'), -1);
-  EXPECT_EQ(TypedCharacterByte(U'\n'), -1) << "a control character is never typed";
-  EXPECT_EQ(TypedCharacterByte(0x7F), -1);
-}
 
 }  // namespace
