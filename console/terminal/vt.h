@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 
+#include "console/alt_numpad.h"
 #include "console/keymap.h"
 #include "console/terminal/terminal.h"
 
@@ -36,19 +37,12 @@ struct VtLayout {
   int accentCount;
 };
 
-// Alt held down and a decimal number typed on the keypad: the PC's way to
-// type any code page 437 byte, given when Alt is released.
-struct AltNumberEntry {
-  bool typing;  // a digit came since Alt went down
-  int value;    // the number so far, modulo 256 as the BIOS keeps it
-};
-
 // What the keyboard holds down and has locked.
 struct VtKeyboard {
   bool leftShift, rightShift, leftCtrl, rightCtrl, leftAlt, rightAlt;
   bool capsLock, numLock;
   bool down[kVtKeyCodes];  // each key pressed and not yet let go
-  AltNumberEntry altNumber;
+  AltNumpad altNumber;  // a number typed on the keypad with Alt held
   char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };
 
@@ -78,11 +72,6 @@ size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed);
 
 // What a press or release of key code `code` gives.
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard);
-
-// One way to feed a digit into a typed-by-number entry, and one to end it
-// when Alt is released: {0, 0xFF} (no keystroke) for no number or 0.
-void AddAltNumberDigit(AltNumberEntry& entry, int digit);
-Keystroke FinishAltNumber(AltNumberEntry& entry);
 
 // ---- The console keymap's function key strings (pure) ----
 

@@ -145,10 +145,10 @@ bool TrackModifier(int code, bool pressed, bool repeat, VtKeyboard& keyboard, Vt
     case KEY_RIGHTALT: {
       (code == KEY_LEFTALT ? keyboard.leftAlt : keyboard.rightAlt) = pressed;
       if (pressed && !repeat) {
-        keyboard.altNumber = {};
+        StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltPressed);
       } else if (!pressed) {
-        Keystroke typed = FinishAltNumber(keyboard.altNumber);
-        if (IsKeystroke(typed)) event = {VtEventKind::kKeystroke, typed, 0};
+        int typed = StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltReleased);
+        if (typed != kNoAltNumpadByte) event = {VtEventKind::kKeystroke, {static_cast<uint8_t>(typed), 0}, 0};
       }
       return true;
     }
@@ -266,20 +266,6 @@ size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed) {
   return 3;
 }
 
-void AddAltNumberDigit(AltNumberEntry& entry, int digit) {
-  entry.typing = true;
-  entry.value = (entry.value * 10 + digit) % 256;
-}
-
-// 0 gives nothing, as on the PC: a lone 0 would read as the first half of
-// an extended key.
-Keystroke FinishAltNumber(AltNumberEntry& entry) {
-  AltNumberEntry finished = entry;
-  entry = {};
-  if (!finished.typing || finished.value == 0) return kNoKeystroke;
-  return {static_cast<uint8_t>(finished.value), 0};
-}
-
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard) {
   VtEvent event{};
   if (code < 0 || code >= kVtKeyCodes) return event;
@@ -291,10 +277,11 @@ VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKey
   if (AltGrHeld(keyboard, layout) && !AltGrTypesHere(code, layout, modifiers)) modifiers |= kModAlt;
   const KeypadKey* keypad = KeypadKeyOf(code);
   if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
-    if (!repeat) AddAltNumberDigit(keyboard.altNumber, keypad->digit - '0');  // a held digit counts once
+    StepAltNumpad(keyboard.altNumber, repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit,
+                  keypad->digit - '0');
     return event;
   }
-  keyboard.altNumber = {};  // any other key ends the number, as the BIOS does
+  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
   if (!TypesCharacter(code) || (modifiers & (kModCtrl | kModAlt))) keyboard.accent = 0;
   // The console's own way between virtual terminals, kept as it is.
   if ((modifiers & kModCtrl) && (modifiers & kModAlt)) {
