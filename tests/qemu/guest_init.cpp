@@ -288,7 +288,7 @@ void ReportState() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   char* const arguments[] = {const_cast<char*>("vellumark"), nullptr};
   char* const environment[] = {const_cast<char*>("TERM=linux"), const_cast<char*>("HOME=/home/artist"),
-                               const_cast<char*>("PATH=/bin"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
+                               const_cast<char*>("PATH=/bin"),
                                nullptr};
   execve(kProgram, arguments, environment);
   _exit(127);
