@@ -616,6 +616,19 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"Sigabrt", {}, SIGABRT, "signal 6"}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
+// A fatal error in the start-up (ANSI.TAB a folder: error 21) comes after
+// the console was taken; it is given back all the same.
+TEST_F(LinuxConsole, AFatalErrorAtStartGivesTheConsoleBack) {
+  SendOrder(*machine, "ansitab dir");
+  ASSERT_EQ(AwaitLine(*machine, {"ansitab", "error"}, kExitTimeoutMs), "ansitab made");
+  SendOrder(*machine, "run");
+  EXPECT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
+  ExpectEnding("exit 21");
+  ExpectConsoleAsBefore();
+  SendOrder(*machine, "ansitab none");
+  EXPECT_EQ(AwaitLine(*machine, {"ansitab", "error"}, kExitTimeoutMs), "ansitab removed");
+}
+
 // Stopped, the console is as it was; continued, it is the program's again.
 TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
   StartProgram();
