@@ -20,7 +20,7 @@ CONFIGURE   := cmake -S . --log-level=WARNING -DCMAKE_RULE_MESSAGES=OFF
 TEST_TREE   := -DVELLUMARK_TESTS=ON -DVELLUMARK_WERROR=ON
 
 .DEFAULT_GOAL := build
-.PHONY: build run test install deb bench fuzz fuzz-build fuzz-run clean
+.PHONY: build run test install uninstall deb bench fuzz fuzz-build fuzz-run clean
 
 # The program and its manual page; nothing of the tests.
 build:
@@ -53,16 +53,34 @@ test:
 	@JOBS=$(JOBS) bash tools/run-tests.sh $(ASAN_BUILD) "under ASan and UBSan"
 	@$(MAKE) fuzz-run SECONDS=$(FUZZ_SECONDS)
 
-# The program, its manual page and the README under PREFIX, below DESTDIR
-# when it is set.
-install: build
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# The programs, their manual pages, the desktop files and the README under
+# PREFIX, below DESTDIR when it is set. Into /usr/local this needs root
+# (sudo make install), and it says so; the build itself runs as the tree's
+# owner, so the tree never holds root's files. `make uninstall` removes what
+# the last install from this tree put there.
+install:
+	@bash tools/install-tree.sh build $(BUILD) "$(DESTDIR)$(PREFIX)"
+	@bash tools/install-tree.sh install $(BUILD) "$(PREFIX)" "$(DESTDIR)"
 
-# A Debian package of the same files under /usr, in build/packages.
-deb: build
+uninstall:
+	@bash tools/install-tree.sh uninstall $(BUILD)
+
+# The two Debian packages, vellumark and vellumark-window, in
+# build-deb/packages: a tree of their own, built with Debian's hardening
+# flags; MAINTAINER="Name <address>" names the packages' maintainer.
+DEB_BUILD := build-deb
+MAINTAINER ?=
+deb:
 	@bash tools/install-deps.sh deb
-	@cd $(BUILD) && log=$$(cpack -G DEB 2>&1) || { echo "$$log"; exit 1; }
-	@ls $(BUILD)/packages/*.deb
+	@DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	  CXXFLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  $(CONFIGURE) -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DVELLUMARK_WINDOW=ON \
+	  $(if $(MAINTAINER),"-DVELLUMARK_MAINTAINER=$(MAINTAINER)") >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS) --target programs
+	@rm -f $(DEB_BUILD)/packages/*.deb
+	@cd $(DEB_BUILD) && log=$$(cpack -G DEB 2>&1) || { echo "$$log"; exit 1; }
+	@ls $(DEB_BUILD)/packages/*.deb
 
 fuzz-build:
 	@bash tools/install-deps.sh test

@@ -54,3 +54,18 @@ void ShutDown();
 
 // The whole program: StartUp, EditLoop, ShutDown. Returns the exit code.
 int RunProgram();
+
+// What a program says on its command line.
+struct CommandLineTexts {
+  const char* programName;  // the name its messages begin with
+  const char* usage;        // the answer to --help
+  const char* version;      // the answer to --version
+};
+
+// AnswerCommandLine's result when the editor is to start.
+constexpr int kStartEditor = -1;
+
+// --help and --version answer (--help first) and give the exit code 0, or 1
+// when the answer cannot be written; any other argument is refused with one
+// line on standard error and 2. No argument gives kStartEditor.
+int AnswerCommandLine(int argc, char** argv, const CommandLineTexts& texts);

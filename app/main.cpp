@@ -1,18 +1,9 @@
-// The command line: --help and --version answer and end; the editor itself
-// takes no argument, reads no environment of its own and writes no file.
-// Arguments are looked at before the terminal is touched, so a refused one
-// leaves the terminal exactly as it was.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string_view>
-
+// vellumark: the editor on the terminal it is started in. --help and
+// --version answer and end; the editor itself takes no argument, reads no
+// environment of its own and writes no file.
 #include "app/app.h"
 
 namespace {
-
-constexpr int kUsageStatus = 2;       // an argument the program does not take
-constexpr int kWriteErrorStatus = 1;  // the answer to --help or --version was lost
 
 // At most 79 columns a line: it is read on an 80-column terminal.
 constexpr const char kUsage[] =
@@ -43,37 +34,10 @@ constexpr const char kUsage[] =
 
 constexpr const char kVersion[] = "vellumark " VELLUMARK_VERSION "\n";
 
-// The answer goes to standard output; one that cannot be written (a full
-// disk, a closed pipe) is an error, not a silent success.
-int PrintAnswer(const char* text) {
-  if (std::fputs(text, stdout) == EOF || std::fflush(stdout) == EOF) {
-    std::fprintf(stderr, "vellumark: cannot write to standard output: %s\n", std::strerror(errno));
-    return kWriteErrorStatus;
-  }
-  return 0;
-}
-
-int RefuseArgument(const char* argument) {
-  std::fprintf(stderr, "vellumark: unexpected argument '%s' (try --help)\n", argument);
-  return kUsageStatus;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool helpAsked = false;
-  bool versionAsked = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help") {
-      helpAsked = true;
-    } else if (argument == "--version") {
-      versionAsked = true;
-    } else {
-      return RefuseArgument(argv[i]);
-    }
-  }
-  if (helpAsked) return PrintAnswer(kUsage);
-  if (versionAsked) return PrintAnswer(kVersion);
+  int status = AnswerCommandLine(argc, argv, {"vellumark", kUsage, kVersion});
+  if (status != kStartEditor) return status;
   return RunProgram();
 }

@@ -1,5 +1,45 @@
-// vellumark-window: the same editor in a window of its own. It takes no
-// arguments either; everything it does happens in the window.
+// vellumark-window: the same editor in a window of its own. --help and
+// --version answer and end without opening a window; everything else it
+// does happens in the window.
 #include "app/app.h"
 
-int main() { return RunProgram(); }
+namespace {
+
+// At most 79 columns a line: it is read on an 80-column terminal.
+constexpr const char kUsage[] =
+    "Usage: vellumark-window [--help | --version]\n"
+    "\n"
+    "Vellumark is a full-screen editor for colour character art. This program\n"
+    "shows it in a window of its own, as a VGA monitor showed the PC's text\n"
+    "screen: 80 columns of code page 437 glyphs in 25 or 50 rows and 16\n"
+    "colours, a 200-line canvas and ten pages. Drawings live in memory only:\n"
+    "nothing is written to a file, and they are gone when the window closes.\n"
+    "\n"
+    "The keys are listed in the README and in the manual page vellumark(1);\n"
+    "vellumark-window(1) tells what the window adds, and the intro page shown\n"
+    "at start-up names them in short (its Ctrl-1 to Ctrl-0 are Alt+1 to\n"
+    "Alt+0). Ctrl-X or Alt+X quits at once, and so does closing the window.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this text and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit codes:\n"
+    "  0              Ctrl-X, Alt+X or the window closed; --help and --version\n"
+    "  1              no window can be opened (no display)\n"
+    "  2              an argument other than --help or --version\n"
+    "  255            Ctrl+Break (Ctrl+C, Ctrl+Pause, or SIGINT)\n"
+    "  129, 131, 143  SIGHUP, SIGQUIT, SIGTERM\n"
+    "  other          a fatal error, named on standard error and in a message\n"
+    "                 box: the error number (ANSI.TAB exists but cannot be\n"
+    "                 read; 203: no memory)\n";
+
+constexpr const char kVersion[] = "vellumark-window " VELLUMARK_VERSION "\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = AnswerCommandLine(argc, argv, {"vellumark-window", kUsage, kVersion});
+  if (status != kStartEditor) return status;
+  return RunProgram();
+}

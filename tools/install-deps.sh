@@ -12,15 +12,17 @@
 #                library and the VGA BIOS image whose fonts are made into
 #                tables while building: all that `make` and `make run` need
 #   window       the window program: SDL2
-#   window-test  the window's tests: an X server, xdotool, ImageMagick, and
+#   window-test  the window's tests: an X server and its core fonts (SDL's
+#                message box draws with them), xdotool, ImageMagick, and
 #                kitty, in which the terminal program is tried too
 #   web          the page: emscripten; python3 serves it
-#   web-test     the page's tests: the browsers, node and npm
+#   web-test     the page's tests: the browsers (Chromium with its setuid
+#                sandbox, for users without user namespaces), node and npm
 #   test         the unit tests and the fuzzers: GoogleTest, Google
 #                Benchmark, libvterm, clang and its sanitizer runtime, groff
 #                (the manual page check), the desktop file and AppStream
 #                checkers and lintian (the packages' check)
-#   deb          what `make deb` needs besides the build
+#   deb          `make deb`: the packaging tools (and the window program's build)
 #
 # Package names follow the release (libclang-rt-dev, not a numbered one).
 set -euo pipefail
@@ -28,16 +30,16 @@ set -euo pipefail
 declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev vgabios"
   [window]="libsdl2-dev"
-  [window-test]="xvfb xdotool imagemagick kitty"
+  [window-test]="xvfb xfonts-base xdotool imagemagick kitty"
   [web]="emscripten python3"
-  [web-test]="nodejs npm chromium firefox-esr"
+  [web-test]="nodejs npm chromium chromium-sandbox firefox-esr"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64"
   [deb]="dpkg-dev file"
 )
 # The groups each group builds on.
 declare -A needs=(
   [window]="run" [window-test]="window"
-  [web]="run" [web-test]="web" [test]="run" [deb]="run"
+  [web]="run" [web-test]="web" [test]="run" [deb]="window"
 )
 
 [ $# -gt 0 ] || set -- run

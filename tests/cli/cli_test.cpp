@@ -1,7 +1,8 @@
-// The built program on its command line, as a shell runs it: no terminal on
-// any of its streams. A refused argument must be answered before the
-// program looks for a terminal, or the answer would be the "not a terminal"
-// exit code 1 instead of 2.
+// The built programs on their command line, as a shell runs them: no
+// terminal on any of their streams and no display to open a window on. A
+// refused argument must be answered before the program looks for a
+// terminal or a display, or the answer would be the "not a terminal" or "no
+// window" exit code 1 instead of 2.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,6 +21,36 @@ extern char** environ;
 
 namespace {
 
+struct Program {
+  const char* name;
+  const char* path;
+};
+
+const Program kTerminalProgram{"vellumark", VELLUMARK_PROGRAM};
+#ifdef VELLUMARK_WINDOW_PROGRAM
+const Program kPrograms[] = {kTerminalProgram, {"vellumark-window", VELLUMARK_WINDOW_PROGRAM}};
+#else
+const Program kPrograms[] = {kTerminalProgram};
+#endif
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
+// The environment without a display, so that a program which wrongly goes
+// on to start the editor fails at once instead of opening a window.
+std::vector<char*> EnvironmentWithoutDisplay() {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view variable = *entry;
+    if (variable.starts_with("DISPLAY=") || variable.starts_with("WAYLAND_DISPLAY=") ||
+        variable.starts_with("SDL_VIDEODRIVER=")) {
+      continue;
+    }
+    kept.push_back(*entry);
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
+
 struct Outcome {
   int status = -1;  // the exit code, or -1 when the program did not exit
   std::string out;
@@ -36,7 +67,8 @@ std::string ReadAll(int fd) {
 
 // Runs the program with these arguments; standard input is /dev/null and
 // standard output goes to `outPath` when one is given, else to a pipe.
-Outcome RunProgram(const std::vector<std::string>& arguments, const char* outPath = nullptr) {
+Outcome RunProgram(const Program& which, const std::vector<std::string>& arguments,
+                   const char* outPath = nullptr) {
   int outPipe[2];
   int errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
@@ -53,14 +85,15 @@ Outcome RunProgram(const std::vector<std::string>& arguments, const char* outPat
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
 
   std::vector<char*> argv;
-  std::string program = VELLUMARK_PROGRAM;
+  std::string program = which.path;
   argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
   for (std::string& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
   pid_t pid;
-  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  std::vector<char*> environment = EnvironmentWithoutDisplay();
+  int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -89,39 +122,49 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
-TEST(Cli, VersionPrintsTheBuildVersion) {
-  Outcome outcome = RunProgram({"--version"});
+class Cli : public ::testing::TestWithParam<Program> {};
+
+TEST_P(Cli, VersionPrintsTheBuildVersion) {
+  Outcome outcome = RunProgram(GetParam(), {"--version"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, "vellumark " VELLUMARK_VERSION "\n");
+  EXPECT_EQ(outcome.out, std::string(GetParam().name) + " " VELLUMARK_VERSION "\n");
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST(Cli, HelpSaysWhatItIsWhereTheKeysAreAndTheExitCodes) {
-  Outcome outcome = RunProgram({"--help"});
+TEST_P(Cli, HelpSaysWhatItIsWhereTheKeysAreAndTheExitCodes) {
+  Outcome outcome = RunProgram(GetParam(), {"--help"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   const std::string& help = outcome.out;
-  EXPECT_EQ(help.rfind("Usage: vellumark [--help | --version]\n", 0), 0u) << help;
-  for (const char* promise : {"editor for colour character art", "memory only", "intro page", "README",
-                              "vellumark(1)", "Exit codes:", "255", "Ctrl+Break", "SIGTERM"}) {
+  std::string usage = std::string("Usage: ") + GetParam().name + " [--help | --version]\n";
+  EXPECT_EQ(help.rfind(usage, 0), 0u) << help;
+  for (const char* promise : {"editor for colour character art", "memory only", "intro page", "README", "vellumark(1)",
+                              "Exit codes:", "255", "Ctrl+Break", "SIGTERM"}) {
     EXPECT_NE(help.find(promise), std::string::npos) << "missing: " << promise;
   }
   for (const std::string& line : LinesOf(help)) EXPECT_LT(line.size(), 80u) << line;
 }
 
-TEST(Cli, HelpWinsOverVersion) {
-  Outcome outcome = RunProgram({"--version", "--help"});
+TEST_P(Cli, HelpWinsOverVersion) {
+  Outcome outcome = RunProgram(GetParam(), {"--version", "--help"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, RunProgram({"--help"}).out);
+  EXPECT_EQ(outcome.out, RunProgram(GetParam(), {"--help"}).out);
 }
 
 // An answer that cannot be written is an error, not a silent success.
-TEST(Cli, AnswerThatCannotBeWrittenFails) {
+TEST_P(Cli, AnswerThatCannotBeWrittenFails) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not writable here";
-  Outcome outcome = RunProgram({"--version"}, "/dev/full");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.err.find("vellumark: cannot write to standard output"), std::string::npos) << outcome.err;
+  for (const char* question : {"--version", "--help"}) {
+    Outcome outcome = RunProgram(GetParam(), {question}, "/dev/full");
+    EXPECT_EQ(outcome.status, 1) << question;
+    EXPECT_NE(outcome.err.find(std::string(GetParam().name) + ": cannot write to standard output"),
+              std::string::npos)
+        << question << ": " << outcome.err;
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, Cli, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return TestNameOf(info.param.name); });
 
 struct RefusedCase {
   const char* name;
@@ -133,12 +176,15 @@ void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.name; }
 
 class RefusedArgument : public ::testing::TestWithParam<RefusedCase> {};
 
+// Every program refuses every case alike, with its own name in the line.
 TEST_P(RefusedArgument, ExitsTwoWithOneLineAndNothingOnStandardOutput) {
   const RefusedCase& c = GetParam();
-  Outcome outcome = RunProgram(c.arguments);
-  EXPECT_EQ(outcome.status, 2);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, std::string("vellumark: unexpected argument '") + c.refused + "' (try --help)\n");
+  for (const Program& program : kPrograms) {
+    Outcome outcome = RunProgram(program, c.arguments);
+    EXPECT_EQ(outcome.status, 2) << program.name;
+    EXPECT_EQ(outcome.out, "") << program.name;
+    EXPECT_EQ(outcome.err, std::string(program.name) + ": unexpected argument '" + c.refused + "' (try --help)\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

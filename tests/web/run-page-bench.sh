@@ -10,7 +10,7 @@ fontgen=$2
 skip() { echo "The page's benchmark is skipped: $*"; exit 0; }
 # shellcheck source=page-setup.sh
 source "$source_dir/tests/web/page-setup.sh"
-[ -n "$chromium" ] || skip "Chromium is not installed (apt-get install chromium)"
+[ -n "$chromium" ] || skip "$chromium_missing"
 
 bash "$source_dir/web/build.sh" "$source_dir" "$source_dir/build-web" "$fontgen" >/dev/null
 node "$tests_dir/page_bench.mjs" --chromium "$chromium" --page "$source_dir/build-web/index.html" \

@@ -22,5 +22,5 @@ browsers=()
 [ -n "$chromium" ] && browsers+=(--chromium "$chromium")
 [ -n "$firefox" ] && browsers+=(--firefox "$firefox")
 node "$tests_dir/page_test.mjs" "${browsers[@]}" --page "$source_dir/build-web/index.html" --references "$work"
-[ -n "$chromium" ] || skip "Chromium is not installed (apt-get install chromium); the page passed in Firefox"
-[ -n "$firefox" ] || skip "Firefox is not installed (apt-get install firefox-esr); the page passed in Chromium"
+[ -n "$chromium" ] || skip "$chromium_missing; the page passed in Firefox"
+[ -n "$firefox" ] || skip "$firefox_missing; the page passed in Chromium"
