@@ -47,6 +47,7 @@ struct AltNumberEntry {
 struct VtKeyboard {
   bool leftShift, rightShift, leftCtrl, rightCtrl, leftAlt, rightAlt;
   bool capsLock, numLock;
+  bool down[kVtKeyCodes];  // each key pressed and not yet let go
   AltNumberEntry altNumber;
   char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };

@@ -134,7 +134,8 @@ bool AltGrTypesHere(int code, const VtLayout& layout, uint8_t modifiers) {
 
 // The modifier keys change the keyboard's state and give nothing, except
 // that Alt's release ends a number typed on the keypad.
-bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event) {
+// A press of a key already down is the keyboard's repeat of it.
+bool TrackModifier(int code, bool pressed, bool repeat, VtKeyboard& keyboard, VtEvent& event) {
   switch (code) {
     case KEY_LEFTSHIFT: keyboard.leftShift = pressed; return true;
     case KEY_RIGHTSHIFT: keyboard.rightShift = pressed; return true;
@@ -143,16 +144,17 @@ bool TrackModifier(int code, bool pressed, VtKeyboard& keyboard, VtEvent& event)
     case KEY_LEFTALT:
     case KEY_RIGHTALT: {
       (code == KEY_LEFTALT ? keyboard.leftAlt : keyboard.rightAlt) = pressed;
-      if (pressed) {
+      if (pressed && !repeat) {
         keyboard.altNumber = {};
-      } else {
+      } else if (!pressed) {
         Keystroke typed = FinishAltNumber(keyboard.altNumber);
         if (IsKeystroke(typed)) event = {VtEventKind::kKeystroke, typed, 0};
       }
       return true;
     }
-    case KEY_CAPSLOCK: keyboard.capsLock ^= pressed; return true;
-    case KEY_NUMLOCK: keyboard.numLock ^= pressed; return true;
+    // A lock changes once a press: the key's own repeats change nothing.
+    case KEY_CAPSLOCK: keyboard.capsLock ^= pressed && !repeat; return true;
+    case KEY_NUMLOCK: keyboard.numLock ^= pressed && !repeat; return true;
     case KEY_SCROLLLOCK:
     case KEY_LEFTMETA:
     case KEY_RIGHTMETA:
@@ -280,13 +282,16 @@ Keystroke FinishAltNumber(AltNumberEntry& entry) {
 
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard) {
   VtEvent event{};
-  if (TrackModifier(code, pressed, keyboard, event)) return event;
-  if (!pressed || code < 0 || code >= kVtKeyCodes) return event;
+  if (code < 0 || code >= kVtKeyCodes) return event;
+  bool repeat = pressed && keyboard.down[code];
+  keyboard.down[code] = pressed;
+  if (TrackModifier(code, pressed, repeat, keyboard, event)) return event;
+  if (!pressed) return event;
   uint8_t modifiers = ModifiersOf(keyboard, layout);
   if (AltGrHeld(keyboard, layout) && !AltGrTypesHere(code, layout, modifiers)) modifiers |= kModAlt;
   const KeypadKey* keypad = KeypadKeyOf(code);
   if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
-    AddAltNumberDigit(keyboard.altNumber, keypad->digit - '0');
+    if (!repeat) AddAltNumberDigit(keyboard.altNumber, keypad->digit - '0');  // a held digit counts once
     return event;
   }
   keyboard.altNumber = {};  // any other key ends the number, as the BIOS does
