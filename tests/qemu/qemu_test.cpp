@@ -301,8 +301,8 @@ TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_TRUE(view.cursorShown);
-  // An underline, as the console draws it: two of the cell's last three
-  // scan lines (13-14 of 16), not a block.
+  // An underline, as the console draws it (scan lines 13-14 of 16), not a
+  // block: within the cell's last four lines.
   EXPECT_LE(view.cursorStart, view.cursorEnd);
   EXPECT_GE(view.cursorStart, view.characterHeight - 4);
   EXPECT_GE(view.cursorEnd, view.characterHeight - 3);
