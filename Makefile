@@ -144,8 +144,13 @@ bench: bench-web
 
 # ---- The window (README: Window) ----
 # `make run-window` builds and starts the editor in a window of its own; the
-# window's figures join `make bench`.
-.PHONY: run-window bench-window
+# window's figures join `make bench`. `make bench-window-soak` types keys at
+# the window for SOAK_MINUTES on a loaded machine, every echo checked; it
+# fails when a key is lost.
+SOAK_MINUTES ?= 5
+SOAK_BUSY    ?= 6
+SOAK_STARTS  ?= 1
+.PHONY: run-window bench-window bench-window-soak
 
 run-window:
 	@bash tools/install-deps.sh window
@@ -161,3 +166,9 @@ bench-window:
 	@./$(BENCH_BUILD)/window_bench --benchmark_min_time=$(BENCH_MIN_TIME) --check
 	@./$(BENCH_BUILD)/window_xvfb --check
 bench: bench-window
+
+bench-window-soak:
+	@bash tools/install-deps.sh test window-test
+	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=ON -DVELLUMARK_WINDOW=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target window_soak
+	@./$(BENCH_BUILD)/window_soak --minutes $(SOAK_MINUTES) --busy $(SOAK_BUSY) --cpus 2 --starts $(SOAK_STARTS)

@@ -61,7 +61,7 @@ double CpuSeconds(pid_t pid) {
 // ---- Start-up: the program itself ----
 
 pid_t StartProgram(const std::string& display) {
-  pid_t pid = fork();
+  pid_t pid = StartProcessEndingWithParent();
   if (pid == 0) {
     if (chdir("/tmp") != 0) _exit(126);
     setenv("DISPLAY", display.c_str(), 1);
@@ -170,12 +170,17 @@ bool MeasureIdle(OwnXServer& server, XvfbFigures& figures) {
   int report[2];
   int go[2];
   if (pipe(report) != 0 || pipe(go) != 0) return false;
-  pid_t child = fork();
+  pid_t child = StartProcessEndingWithParent();
   if (child == 0) {
     setenv("DISPLAY", server.name().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
+    close(report[0]);
+    close(go[1]);
     RunIdleChild(report[1], go[0]);
   }
+  // A child that failed closes the report pipe, and the reads below end.
+  close(report[1]);
+  close(go[0]);
   char byte = 0;
   IdleFigures idle{};
   bool ok = read(report[0], &byte, 1) == 1;
@@ -186,7 +191,9 @@ bool MeasureIdle(OwnXServer& server, XvfbFigures& figures) {
   serverCpu = CpuSeconds(server.pid());
   ok = ok && write(go[1], &byte, 1) == 1 && read(report[0], &idle, sizeof idle) == sizeof idle;
   double serverPresentMs = (CpuSeconds(server.pid()) - serverCpu) * 1000 / kFullPresents;
-  waitpid(child, nullptr, 0);
+  close(report[0]);
+  close(go[1]);
+  if (child > 0) waitpid(child, nullptr, 0);
   std::printf("idle a second: the editor %.1f ms CPU, the X server %.1f ms; a full present: %.2f ms and %.2f ms\n",
               idle.idleCpuMs, serverIdleMs, idle.fullPresentCpuMs, serverPresentMs);
   figures.wakeUpsPerSecond = idle.wakeUpsPerSecond;

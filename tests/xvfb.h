@@ -1,5 +1,6 @@
 // An X server of a test's or a benchmark's own: Xvfb on a display it chose
-// as free, and a connection to it. It ends with the object.
+// as free, and a connection to it. It ends with the object, or with the
+// process that started it if that ends first (a crash runs no destructor).
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +11,11 @@
 typedef struct _XDisplay Display;
 
 constexpr const char* kXvfbProgram = "/usr/bin/Xvfb";
+
+// fork(), where the child ends with its parent: for the programs a test
+// starts against its server, so that a test that crashes leaves nothing
+// running. -1 where fork failed.
+pid_t StartProcessEndingWithParent();
 
 class OwnXServer {
  public:

@@ -30,7 +30,7 @@ set -euo pipefail
 declare -A groups=(
   [run]="cmake make g++ pkg-config libncurses-dev vgabios"
   [window]="libsdl2-dev"
-  [window-test]="xvfb xfonts-base xdotool imagemagick kitty"
+  [window-test]="xvfb xfonts-base xdotool imagemagick libxtst-dev kitty"
   [web]="emscripten python3"
   [web-test]="nodejs npm chromium chromium-sandbox firefox-esr"
   [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64"

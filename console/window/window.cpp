@@ -17,10 +17,11 @@
 #include "console/window/keys.h"
 #include "console/window/screen.h"
 #include "console/window/window.h"
+#include "console/window/x_errors.h"
 
 namespace {
 
-constexpr int kNoDisplayStatus = 1;
+constexpr int kNoDisplayStatus = 1;  // no window could be opened, or it was taken away
 // The keystrokes waiting to be read. Events are taken from SDL only while
 // a whole text event fits; the rest wait in SDL's queue, in order.
 constexpr int kQueuedKeys = 2 * kMostKeystrokesOfEvent;
@@ -38,7 +39,7 @@ struct WindowState {
 WindowState windowState;
 
 volatile sig_atomic_t interruptSignalled;
-volatile sig_atomic_t endingSignal;
+volatile sig_atomic_t endingSignal;  // the first of SIGINT, SIGTERM, SIGHUP, SIGQUIT
 
 // ---- Signals ----
 // SDL's own handlers would turn them into a closed window; from a terminal
@@ -46,8 +47,12 @@ volatile sig_atomic_t endingSignal;
 // catches, and no wake pipe: there are no terminal modes to put back on a
 // suspend or a crash, and SDL's event wait ends within a blink phase anyway.
 
-void OnInterrupt(int) { interruptSignalled = 1; }
-// The first ending signal names the exit status, as in the terminal.
+// The first ending signal names the exit status, as in the terminal. A
+// SIGINT first is Ctrl+Break's 255, however soon another signal follows.
+void OnInterrupt(int) {
+  interruptSignalled = 1;
+  if (endingSignal == 0) endingSignal = SIGINT;
+}
 void OnEnd(int signalNumber) {
   if (endingSignal == 0) endingSignal = signalNumber;
 }
@@ -67,6 +72,17 @@ void CatchSignals() {
   std::exit(kNoDisplayStatus);
 }
 
+// The X server destroyed the window or lost the connection: nothing of the
+// window is left to restore, and no X request may be made any more.
+[[noreturn]] void EndWithoutWindow(const char* reason) {
+  static bool ending = false;
+  if (ending) std::_Exit(kNoDisplayStatus);  // a library's exit handler touched X again
+  ending = true;
+  windowState.restored = true;
+  std::fprintf(stderr, "vellumark-window: lost the window: %s\n", reason);
+  std::exit(kNoDisplayStatus);
+}
+
 bool ShowsWindows(const char* driver) {
   return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
@@ -74,7 +90,9 @@ bool ShowsWindows(const char* driver) {
 // With no display SDL would quietly start its invisible offscreen driver,
 // so only the drivers that show a window are tried, unless SDL_VIDEODRIVER
 // names another on purpose. Wayland is tried only where a compositor can
-// be, so that its library prints nothing of its own.
+// be, so that its library prints nothing of its own. An empty
+// SDL_VIDEODRIVER names no driver: SDL would take it as "try them all",
+// so each driver is asked for over it.
 void StartVideo() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* requested = std::getenv("SDL_VIDEODRIVER");
@@ -89,7 +107,7 @@ void StartVideo() {
       std::strncat(reasons, ", wayland not available", sizeof reasons - std::strlen(reasons) - 1);
       continue;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) == 0 && ShowsWindows(SDL_GetCurrentVideoDriver())) return;
     if (*reasons != '\0') std::strncat(reasons, ", ", sizeof reasons - std::strlen(reasons) - 1);
     std::strncat(reasons, SDL_GetError(), sizeof reasons - std::strlen(reasons) - 1);
@@ -179,7 +197,7 @@ void TakeEvent(const SDL_Event& event) {
 }
 
 void TakeSignals() {
-  if (endingSignal != 0) EndWith(128 + endingSignal);
+  if (endingSignal != 0 && endingSignal != SIGINT) EndWith(128 + endingSignal);
   if (interruptSignalled) {
     interruptSignalled = 0;
     ReportBreak();
@@ -219,6 +237,7 @@ void BackendStart() {
   windowState.keys = WindowKeyState{};
   CatchSignals();
   StartVideo();
+  if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) CatchXErrors(EndWithoutWindow);
   if (!OpenWindowScreen(windowState.screen, "Vellumark")) RefuseWithoutWindow(SDL_GetError());
   IgnoreOtherEvents();
   SDL_StartTextInput();

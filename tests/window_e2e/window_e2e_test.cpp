@@ -9,7 +9,6 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,8 +24,6 @@
 #include "console/palette.h"
 #include "console/vga/font.h"
 #include "xvfb.h"
-
-extern char** environ;
 
 namespace {
 
@@ -46,33 +43,47 @@ std::vector<char*> ArgumentsOf(std::vector<std::string>& words) {
   return arguments;
 }
 
-// Runs a command to its end; its exit status.
+// Runs a command to its end; its exit status. It ends with the test if
+// the test crashes first.
 int RunCommand(std::vector<std::string> words) {
   std::vector<char*> arguments = ArgumentsOf(words);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, arguments[0], nullptr, nullptr, arguments.data(), environ) != 0) return -1;
+  pid_t pid = StartProcessEndingWithParent();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    execv(arguments[0], arguments.data());
+    _exit(127);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// How the program is started, beyond the display.
+struct Setting {
+  bool ansiTabFolder = false;             // ANSI.TAB is a folder, which cannot be read
+  const char* videoDriver = nullptr;      // SDL_VIDEODRIVER, unset when null
+};
+
 // The program, started in an empty folder (no ANSI.TAB) with the X
 // server's display and no SDL driver named: it must pick X11 itself.
 class Program {
  public:
-  // ansiTabFolder: ANSI.TAB is a folder there, which cannot be read.
-  void Start(const std::string& display, bool ansiTabFolder = false) {
+  testing::AssertionResult Start(const std::string& display, Setting setting = {}) {
     char folder[] = "/tmp/vellumark-window-e2e-XXXXXX";
-    folder_ = mkdtemp(folder);
-    if (ansiTabFolder) mkdir((folder_ + "/ANSI.TAB").c_str(), 0755);
+    if (mkdtemp(folder) == nullptr) return testing::AssertionFailure() << "no folder for the program";
+    folder_ = folder;
+    if (setting.ansiTabFolder) mkdir((folder_ + "/ANSI.TAB").c_str(), 0755);
     int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
+    if (pipe2(fds, O_CLOEXEC) != 0) return testing::AssertionFailure() << "no pipe for its standard error";
+    pid_ = StartProcessEndingWithParent();
     if (pid_ == 0) {
       dup2(fds[1], 2);
-      close(fds[0]);
       if (chdir(folder_.c_str()) != 0) _exit(126);
-      unsetenv("SDL_VIDEODRIVER");
+      if (setting.videoDriver == nullptr) {
+        unsetenv("SDL_VIDEODRIVER");
+      } else {
+        setenv("SDL_VIDEODRIVER", setting.videoDriver, 1);
+      }
       unsetenv("WAYLAND_DISPLAY");
       if (display.empty()) {
         unsetenv("DISPLAY");
@@ -85,6 +96,8 @@ class Program {
     }
     close(fds[1]);
     stderrFd_ = fds[0];
+    if (pid_ < 0) return testing::AssertionFailure() << "fork failed";
+    return testing::AssertionSuccess();
   }
 
   // The exit code, or -1 if the program did not end in time.
@@ -147,11 +160,16 @@ class WindowEndToEnd : public testing::Test {
   }
 
   // Starts the program and waits for its window to show the first picture.
-  void StartProgram() {
-    program_.Start(server_.name());
+  // Called as ASSERT_TRUE(StartProgram()): the test goes no further without.
+  testing::AssertionResult StartProgram(Setting setting = {}) {
+    testing::AssertionResult started = program_.Start(server_.name(), setting);
+    if (!started) return started;
     WaitForWindow("Vellumark - page");
-    ASSERT_NE(window_, 0u) << "no window appeared";
-    ASSERT_TRUE(WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07); })) << "the status line never showed";
+    if (window_ == 0) return testing::AssertionFailure() << "no window appeared; it said: " << program_.Stderr();
+    if (!WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07); })) {
+      return testing::AssertionFailure() << "the status line never showed";
+    }
+    return testing::AssertionSuccess();
   }
 
   // The first window whose title starts so; a message box is smaller than
@@ -256,6 +274,7 @@ class WindowEndToEnd : public testing::Test {
 
   bool CursorShownAt(const Image& image, int x, int y, uint32_t color) {
     int py = ((y - 1) * 16 + 13) * kScale;
+    if (image.width < x * 9 * kScale || image.height < py + 4) return false;
     return image.At((x - 1) * 9 * kScale, py) == color && image.At((x * 9 - 1) * kScale, py + 3) == color;
   }
 
@@ -275,7 +294,12 @@ class WindowEndToEnd : public testing::Test {
     return RunCommand(words);
   }
 
-  void Keys(const std::string& keys) { ASSERT_EQ(Xdotool({"key", "--delay", "30", keys}), 0); }
+  // Called as ASSERT_TRUE(Keys(...)).
+  testing::AssertionResult Keys(const std::string& keys) {
+    int status = Xdotool({"key", "--delay", "30", keys});
+    if (status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "xdotool key " << keys << " ended with " << status;
+  }
 
   // What a desktop sends when its close button is pressed.
   void CloseWindow() {
@@ -299,7 +323,7 @@ class WindowEndToEnd : public testing::Test {
 };
 
 TEST_F(WindowEndToEnd, StartsWithTheIntroAtTwiceTheSizeAndCtrlXEndsWithZero) {
-  StartProgram();
+  ASSERT_TRUE(StartProgram());
   Image image = Grab();
   EXPECT_EQ(image.width, 1440);
   EXPECT_EQ(image.height, 800);
@@ -315,12 +339,12 @@ TEST_F(WindowEndToEnd, StartsWithTheIntroAtTwiceTheSizeAndCtrlXEndsWithZero) {
   EXPECT_EQ(RunCommand({"/usr/bin/import", "-display", server_.name(), "-window", std::to_string(window_),
                  VELLUMARK_SCREENSHOT}),
             0);
-  Keys("ctrl+x");
+  ASSERT_TRUE(Keys("ctrl+x"));
   EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
-  StartProgram();
+  ASSERT_TRUE(StartProgram());
   ASSERT_EQ(Xdotool({"type", "--delay", "30", "Hi\xC3\xA4\xC3\xA9"}), 0);  // Hiäé
   Image image;
   EXPECT_TRUE(WaitFor([&] {
@@ -332,17 +356,17 @@ TEST_F(WindowEndToEnd, TypingShowsCodePageCharactersAndAltXEndsWithZero) {
   // Alt and 2 1 9 on the keypad, then Alt released: the full block.
   ASSERT_EQ(Xdotool({"keydown", "alt", "key", "--delay", "30", "KP_2", "KP_1", "KP_9", "keyup", "alt"}), 0);
   EXPECT_TRUE(WaitFor([&] { return CellIs(Grab(), 5, 2, 0xDB, 0x07); }));
-  Keys("alt+x");
+  ASSERT_TRUE(Keys("alt+x"));
   EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsWith255) {
-  StartProgram();
+  ASSERT_TRUE(StartProgram());
   // Rows 17 to 22, where the chooser slides in; the cursor is elsewhere.
   auto panelArea = [&] { return Grab(16 * 16 * kScale, 6 * 16 * kScale).pixels; };
   std::vector<uint32_t> before = panelArea();
   Clock::time_point sent = Clock::now();
-  Keys("alt+a");
+  ASSERT_TRUE(Keys("alt+a"));
   std::vector<double> changes;  // seconds after the key
   std::vector<uint32_t> previous = before;
   while (SecondsSince(sent) < 3 && (changes.empty() || SecondsSince(sent) - changes.back() < 0.4)) {
@@ -368,13 +392,13 @@ TEST_F(WindowEndToEnd, AltASlidesTheChooserInAtSeventyFramesASecondAndCtrlCEndsW
   EXPECT_GE(changes.size(), 30u);
   EXPECT_GT(slide, 0.47);
   EXPECT_LT(slide, 0.58);
-  Keys("ctrl+c");
+  ASSERT_TRUE(Keys("ctrl+c"));
   EXPECT_EQ(program_.WaitForExit(), 255) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWithZero) {
-  StartProgram();
-  Keys("alt+m");
+  ASSERT_TRUE(StartProgram());
+  ASSERT_TRUE(Keys("alt+m"));
   EXPECT_TRUE(WaitFor([&] {
     Image image = Grab();
     return CellIs(image, 4, 1, '#', 0x07, 50) && CellIs(image, 5, 1, '1', 0x0F, 50);
@@ -386,7 +410,7 @@ TEST_F(WindowEndToEnd, AltMSwitchesToTheEightLineFontAndClosingTheWindowEndsWith
 // Shown again after the desktop hid it, and after a resize at the whole
 // factor that fits, centred on black.
 TEST_F(WindowEndToEnd, ThePictureComesBackWhenExposedOrResized) {
-  StartProgram();
+  ASSERT_TRUE(StartProgram());
   ASSERT_EQ(Xdotool({"windowunmap", "--sync", std::to_string(window_)}), 0);
   ASSERT_EQ(Xdotool({"windowmap", "--sync", std::to_string(window_)}), 0);
   EXPECT_TRUE(WaitFor([&] { return CellIs(Grab(), 4, 1, '#', 0x07) && CellIs(Grab(), 1, 3, 'T', 0x07); }));
@@ -402,56 +426,159 @@ TEST_F(WindowEndToEnd, ThePictureComesBackWhenExposedOrResized) {
     return image.width == 1500 && image.height == 700 && CellIs(image, 4, 1, '#', 0x07) && CellIs(image, 1, 3, 'T', 0x07);
   }));
   EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.begin() + 1500 * top_, 0u), 1500 * top_);
-  Keys("ctrl+x");
+  ASSERT_TRUE(Keys("ctrl+x"));
   EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 TEST_F(WindowEndToEnd, TheTitleNamesThePage) {
-  StartProgram();
-  Keys("alt+2");
+  ASSERT_TRUE(StartProgram());
+  ASSERT_TRUE(Keys("alt+2"));
   EXPECT_TRUE(WaitFor([&] { return Title(window_) == "Vellumark - page 2"; }));
-  Keys("ctrl+x");
+  ASSERT_TRUE(Keys("ctrl+x"));
   EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
 }
 
 // Started from a terminal, the terminal's signals mean what they mean for
 // the terminal editor: SIGINT is Ctrl+Break, SIGTERM ends with 128 + 15.
 TEST_F(WindowEndToEnd, SignalsFromATerminalEndAsInTheTerminal) {
-  StartProgram();
+  ASSERT_TRUE(StartProgram());
   program_.Signal(SIGINT);
   EXPECT_EQ(program_.WaitForExit(), 255) << program_.Stderr();
   window_ = 0;
   Program second;
-  second.Start(server_.name());
+  ASSERT_TRUE(second.Start(server_.name()));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   second.Signal(SIGTERM);
   EXPECT_EQ(second.WaitForExit(), 143);
 }
 
+struct TwoSignals {
+  const char* name;
+  int first;
+  int second;
+  int exitCode;  // that of the first
+};
+
+const TwoSignals kTwoSignals[] = {
+    {"SigtermThenSighup", SIGTERM, SIGHUP, 143},
+    {"SighupThenSigterm", SIGHUP, SIGTERM, 129},
+    {"SigquitThenSigterm", SIGQUIT, SIGTERM, 131},
+    {"SigintThenSigterm", SIGINT, SIGTERM, 255},
+};
+
+void PrintTo(const TwoSignals& test, std::ostream* os) { *os << test.name; }
+
+class WindowTwoSignals : public WindowEndToEnd, public testing::WithParamInterface<TwoSignals> {
+ protected:
+  void TearDown() override {
+    if (server_.pid() > 0) kill(server_.pid(), SIGCONT);
+  }
+};
+
+// The X server stalls (stopped), so the program waits in the middle of
+// presenting its next blink while two ending signals come: once the server
+// goes on, it ends with the status of the first.
+TEST_P(WindowTwoSignals, EndWithTheFirstSignalsStatus) {
+  ASSERT_TRUE(StartProgram());
+  ASSERT_EQ(kill(server_.pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the next blink
+  program_.Signal(GetParam().first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  program_.Signal(GetParam().second);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(program_.WaitForExit(0.2), -1) << "it ended while the X server was stopped";
+  ASSERT_EQ(kill(server_.pid(), SIGCONT), 0);
+  EXPECT_EQ(program_.WaitForExit(), GetParam().exitCode) << program_.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WindowTwoSignals, testing::ValuesIn(kTwoSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A fatal run-time error keeps its line and exit code, and a message box
 // says it too, since a window started from a desktop has no terminal.
 TEST_F(WindowEndToEnd, AFatalErrorIsShownInAMessageBoxAndKeepsItsExitCode) {
-  program_.Start(server_.name(), true);
+  ASSERT_TRUE(program_.Start(server_.name(), {.ansiTabFolder = true}));
   WaitForWindow("Vellumark", true);
   ASSERT_NE(window_, 0u) << "no message box appeared";
   EXPECT_EQ(Title(window_), "Vellumark");
   EXPECT_EQ(program_.WaitForExit(0.3), -1) << "the program ended before the box was answered";
-  Keys("Return");
+  ASSERT_TRUE(Keys("Return"));
   EXPECT_EQ(program_.WaitForExit(), 21) << program_.Stderr();  // EISDIR: ANSI.TAB is a folder
   std::string message = program_.Stderr();
   EXPECT_NE(message.find("(error 21)"), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
 
-// No X server and no compositor: one line and exit code 1, not SDL's
-// invisible offscreen window.
-TEST(WindowWithoutDisplay, SaysWhyAndEndsWithOne) {
-  Program program;
-  program.Start("");
-  EXPECT_EQ(program.WaitForExit(), 1);
-  std::string message = program.Stderr();
-  EXPECT_EQ(message.rfind("vellumark-window: cannot open a window: ", 0), 0u) << message;
+// The window taken away by another client, not closed: the program's own
+// line and exit code 1, not Xlib's report.
+struct WindowTakenAway {
+  const char* name;
+  void (*takeAway)(Display*, ::Window);
+  const char* reason;
+};
+
+const WindowTakenAway kWindowsTakenAway[] = {
+    {"Destroyed", [](Display* d, ::Window w) { XDestroyWindow(d, w); }, "BadWindow"},
+    {"ClientKilled", [](Display* d, ::Window w) { XKillClient(d, w); }, "the X server closed the connection"},
+};
+
+void PrintTo(const WindowTakenAway& test, std::ostream* os) { *os << test.name; }
+
+class WindowGone : public WindowEndToEnd, public testing::WithParamInterface<WindowTakenAway> {};
+
+TEST_P(WindowGone, EndsWithItsOwnLineAndOne) {
+  ASSERT_TRUE(StartProgram());
+  GetParam().takeAway(server_.display(), window_);
+  XSync(server_.display(), False);
+  EXPECT_EQ(program_.WaitForExit(), 1);
+  std::string message = program_.Stderr();
+  EXPECT_EQ(message.rfind("vellumark-window: lost the window: ", 0), 0u) << message;
+  EXPECT_NE(message.find(GetParam().reason), std::string::npos) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
 }
+
+INSTANTIATE_TEST_SUITE_P(Taken, WindowGone, testing::ValuesIn(kWindowsTakenAway),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Servers started while lower displays are held, as when tests run side
+// by side on a desktop: each reads its own display number, not a message
+// Xvfb wrote about the busy ones, and reaches its own server.
+TEST(OwnXServerStart, TakesItsOwnDisplayWhileOthersAreHeld) {
+  if (access(kXvfbProgram, X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  OwnXServer servers[3];
+  for (OwnXServer& server : servers) ASSERT_TRUE(server.Start());
+  for (int i = 0; i < 3; ++i) {
+    for (int j = i + 1; j < 3; ++j) EXPECT_NE(servers[i].name(), servers[j].name());
+  }
+  // A window made through the first connection is not on the others' screens.
+  Display* first = servers[0].display();
+  ::Window made = XCreateSimpleWindow(first, DefaultRootWindow(first), 0, 0, 10, 10, 0, 0, 0);
+  XSync(first, False);
+  for (int i = 1; i < 3; ++i) {
+    Display* other = servers[i].display();
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    ASSERT_NE(XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count), 0);
+    EXPECT_EQ(std::count(children, children + count, made), 0) << servers[i].name();
+    if (children != nullptr) XFree(children);
+  }
+}
+
+// No X server and no compositor: one line and exit code 1, not SDL's
+// invisible offscreen window; an empty SDL_VIDEODRIVER is no driver named,
+// as if unset.
+class WindowWithoutDisplay : public testing::TestWithParam<const char*> {};
+
+TEST_P(WindowWithoutDisplay, SaysWhyAndEndsWithOne) {
+  Program program;
+  ASSERT_TRUE(program.Start("", {.videoDriver = GetParam()}));
+  EXPECT_EQ(program.WaitForExit(), 1);
+  std::string message = program.Stderr();
+  EXPECT_EQ(message.rfind("vellumark-window: cannot open a window: x11", 0), 0u) << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, WindowWithoutDisplay, testing::Values(nullptr, ""),
+                         [](const auto& info) { return std::string(info.param == nullptr ? "Unset" : "Empty"); });
 
 }  // namespace
