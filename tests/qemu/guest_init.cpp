@@ -11,6 +11,9 @@
 //   run refused  the same with tty1 not the program's controlling
 //                terminal, so the console refuses it its settings
 //   kill N       sends signal N to the running program
+//   ansitab dir  makes the artist's ANSI.TAB a folder, which the program
+//                cannot read: a fatal error at start ("ansitab none" again
+//                removes it)
 //   keymap K     Shift+F1 to Shift+F10 as K's keymap has them: "debian"
 //                (console-setup's F13-F22, the machine's start) or
 //                "kernel" (the kernel's built-in F11-F20)
@@ -288,7 +291,7 @@ void ReportState() {
   sigprocmask(SIG_SETMASK, &none, nullptr);
   char* const arguments[] = {const_cast<char*>("vellumark"), nullptr};
   char* const environment[] = {const_cast<char*>("TERM=linux"), const_cast<char*>("HOME=/home/artist"),
-                               const_cast<char*>("PATH=/bin"), const_cast<char*>("ASAN_OPTIONS=detect_leaks=0"),
+                               const_cast<char*>("PATH=/bin"),
                                nullptr};
   execve(kProgram, arguments, environment);
   _exit(127);
@@ -348,6 +351,11 @@ void Obey(const std::string& command) {
     } else {
       Say("killed %d", signalNumber);
     }
+  } else if (command == "ansitab dir") {
+    bool made = mkdir("/home/artist/ANSI.TAB", 0755) == 0 && chown("/home/artist/ANSI.TAB", kUserId, kUserId) == 0;
+    Say(made ? "ansitab made" : "error ansitab");
+  } else if (command == "ansitab none") {
+    Say(rmdir("/home/artist/ANSI.TAB") == 0 ? "ansitab removed" : "error ansitab");
   } else if (command == "keymap debian" || command == "keymap kernel") {
     bool set = SetShiftedFunctionKeys(command == "keymap debian" ? kConsoleSetupShiftF1 : kKernelShiftF1);
     if (set) {

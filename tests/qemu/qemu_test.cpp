@@ -301,8 +301,8 @@ TEST_F(LinuxConsole, StartUpScreenIsTheHeadlessOneCellByCell) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_TRUE(view.cursorShown);
-  // An underline, as the console draws it: two of the cell's last three
-  // scan lines (13-14 of 16), not a block.
+  // An underline, as the console draws it (scan lines 13-14 of 16), not a
+  // block: within the cell's last four lines.
   EXPECT_LE(view.cursorStart, view.cursorEnd);
   EXPECT_GE(view.cursorStart, view.characterHeight - 4);
   EXPECT_GE(view.cursorEnd, view.characterHeight - 3);
@@ -615,6 +615,19 @@ INSTANTIATE_TEST_SUITE_P(
                       WayOut{"Sigsegv", {}, SIGSEGV, "signal 11"},
                       WayOut{"Sigabrt", {}, SIGABRT, "signal 6"}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+// A fatal error in the start-up (ANSI.TAB a folder: error 21) comes after
+// the console was taken; it is given back all the same.
+TEST_F(LinuxConsole, AFatalErrorAtStartGivesTheConsoleBack) {
+  SendOrder(*machine, "ansitab dir");
+  ASSERT_EQ(AwaitLine(*machine, {"ansitab", "error"}, kExitTimeoutMs), "ansitab made");
+  SendOrder(*machine, "run");
+  EXPECT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
+  ExpectEnding("exit 21");
+  ExpectConsoleAsBefore();
+  SendOrder(*machine, "ansitab none");
+  EXPECT_EQ(AwaitLine(*machine, {"ansitab", "error"}, kExitTimeoutMs), "ansitab removed");
+}
 
 // Stopped, the console is as it was; continued, it is the program's again.
 TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
