@@ -26,7 +26,7 @@ constexpr const char kUsage[] =
     "\n"
     "Exit codes:\n"
     "  0              Ctrl-X, Alt+X or the window closed; --help and --version\n"
-    "  1              no window can be opened (no display)\n"
+    "  1              no window can be opened (no display), or it was lost\n"
     "  2              an argument other than --help or --version\n"
     "  255            Ctrl+Break (Ctrl+C, Ctrl+Pause, or SIGINT)\n"
     "  129, 131, 143  SIGHUP, SIGQUIT, SIGTERM\n"

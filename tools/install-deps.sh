@@ -89,9 +89,9 @@ else
   echo "Please install these Debian packages as root: apt-get install ${missing[*]}" >&2
   exit 1
 fi
-# Nothing asks: debconf takes each question's default (console-data's keymap
-# policy and keyboard-configuration's layout among them), and a changed
-# configuration file of the system's own is kept.
+# Nothing asks: debconf takes each question's default (keyboard-configuration's
+# layout among them), and a changed configuration file of the system's own
+# is kept.
 apt_get=("${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Options::=--force-confdef
          -o Dpkg::Options::=--force-confold)
 "${apt_get[@]}" update -qq

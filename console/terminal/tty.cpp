@@ -382,7 +382,8 @@ std::string DrawingSetup() {
 }
 
 // Sent with the first frame, not at start-up: a start that fails before
-// anything is drawn leaves the terminal untouched. The questions go first,
+// anything is drawn leaves the terminal untouched (on the program's own
+// Linux console, what start-up took there is given back on that way too). The questions go first,
 // so that the cursor's colour is asked before it is set.
 void BeginDrawing() {
   terminal.drawing = true;
@@ -489,7 +490,7 @@ int64_t NextBlinkMs() {
 
 void DeliverVtEvent(const VtEvent& event) {
   if (event.kind == VtEventKind::kBreak) {
-    console.breakPending = true;
+    ReportBreak();
     return;
   }
   if (IsKeystroke(event.before)) QueueKeystroke(terminal.keys, event.before);
@@ -498,6 +499,7 @@ void DeliverVtEvent(const VtEvent& event) {
 
 void DecodeInput() {
   if (VtKeyCodesArrive()) {
+    terminal.escapeDeadlineMs = -1;
     size_t taken = DecodeVtKeys(std::span<const uint8_t>(terminal.input, terminal.inputLength), DeliverVtEvent);
     std::memmove(terminal.input, terminal.input + taken, terminal.inputLength - taken);
     terminal.inputLength -= static_cast<int>(taken);
@@ -526,6 +528,16 @@ void DecodeInput() {
   terminal.inputLength -= consumed;
 }
 
+// Bytes read before a switch of our console were typed in the keyboard's
+// other mode: a key code read as a byte could be Ctrl-X (the O key's press),
+// and a byte read as a key code any key. They are dropped, as the keys typed
+// before the keyboard gave key codes are.
+void ForgetInputOfTheOtherMode() {
+  terminal.inputLength = 0;
+  terminal.escapeDeadlineMs = -1;
+  ResetKeyDecoder(terminal.decoder);
+}
+
 // The flags tell what came; the pipe only wakes poll(), so it is emptied
 // only when poll() saw it readable, which spares a read per key. SIGINT is
 // Ctrl+Break, which ends the program at the next key read.
@@ -544,7 +556,9 @@ void HandleSignals(bool pipeReadable) {
     continueSignalled = 0;
     ResumeAfterUnseenStop();
   }
+  bool keyCodes = VtKeyCodesArrive();
   if (HandleVtSwitchSignals()) ReadTerminalSize();
+  if (VtKeyCodesArrive() != keyCodes) ForgetInputOfTheOtherMode();
   if (resizeSignalled) {
     resizeSignalled = 0;
     ReadTerminalSize();

@@ -168,11 +168,9 @@ VtEvent KeystrokeEvent(Keystroke key) {
   return {VtEventKind::kKeystroke, key};
 }
 
-// A character whose byte is a control code is ignored: it must not act as
-// the Ctrl key of that code.
 Keystroke TypedKeystroke(char32_t character) {
-  int byte = CodePageByte(character);
-  if (byte < 0x20) return kNoKeystroke;
+  int byte = TypedCharacterByte(character);
+  if (byte < 0) return kNoKeystroke;
   return {static_cast<uint8_t>(byte), 0};
 }
 
