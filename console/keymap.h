@@ -1,7 +1,8 @@
 // The PC keyboard as data: each key of the keyboard, alone and with Shift,
 // Ctrl or Alt, and the code the PC keyboard BIOS gives for it. Every backend
 // maps what it sees onto this one table: the terminal decoder from escape
-// sequences, the window from its key events. Private to console/.
+// sequences, the Linux console's keyboard from its key codes, the window and
+// the page from their key events. Private to console/.
 #pragma once
 
 #include <cstdint>

@@ -41,7 +41,6 @@ void AppendNumber(int value, std::string& out) {
 }  // namespace
 
 uint32_t VgaRgb(int pcColor) { return kPalette[pcColor & 15].rgb; }
-int IndexedEntry(int pcColor) { return kPalette[pcColor & 15].indexed; }
 int AnsiColor(int pcColor) { return kPalette[pcColor & 15].ansi; }
 
 void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out) {

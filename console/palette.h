@@ -18,7 +18,5 @@ enum class ColorMode : uint8_t {
 // Appends the SGR parameters that select PC colour 0-15 as foreground or
 // background ("38;5;231", "41", ...), without the CSI and the final m.
 void AppendColorParameters(ColorMode mode, bool background, int pcColor, std::string& out);
-// The 256-colour palette entry used for PC colour 0-15.
-int IndexedEntry(int pcColor);
 // The ANSI colour number 0-7 (or 8-15 for bright) of PC colour 0-15.
 int AnsiColor(int pcColor);

@@ -49,7 +49,6 @@ struct VtState {
   bool keyCodes;          // its keyboard is ours, in key codes
   bool paletteSaved;      // saved, so given back on every way out
   bool fontSaved;
-  bool mapSaved;
   bool switchingOurs;     // VT switches are ours to allow (VT_PROCESS)
   bool shown;             // our VT is shown, and holds our settings
   bool ledsOurs;          // the lights show our locks, not the keymap's flags
@@ -173,7 +172,6 @@ void SaveFont() {
   vt.savedMap = {kMostMapPairs, vt.savedPairs};
   // A font without its map is not taken: its glyphs would be found wrong.
   vt.fontSaved = Ioctl(KDFONTOP, &vt.savedFont) == 0 && Ioctl(GIO_UNIMAP, &vt.savedMap) == 0;
-  vt.mapSaved = vt.fontSaved;
   vt.savedFont.op = KD_FONT_OP_SET;
   if (!vt.fontSaved) vt.refused |= kRefusedFont;
 }
@@ -235,7 +233,6 @@ void ShowLocks() {
 }
 
 void TakeKeyboard() {
-  if (vt.keyCodes) return;
   if (!EnterKeyCodes()) {
     vt.refused |= kRefusedKeyboard;
     return;
@@ -308,7 +305,7 @@ void GiveScreenAndKeyboardBack() {
   if (!vt.shown) return;
   vt.shown = false;
   if (vt.paletteSaved) Ioctl(PIO_CMAP, vt.savedPalette);
-  if (vt.mapSaved) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
+  if (vt.fontSaved) LoadMap(vt.savedPairs, vt.savedMap.entry_ct);
   if (vt.fontSaved) Ioctl(KDFONTOP, &vt.savedFont);
 }
 
@@ -357,8 +354,11 @@ bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   TakeSwitching();
   SavePalette();
   SaveFont();
-  if (ReadLayout()) TakeKeyboard();
-  else vt.refused |= kRefusedKeyboard;
+  // Without the kernel's word on switches, nothing would tell when ours is
+  // shown: key codes only where it is shown now, or they would be read as
+  // bytes.
+  if (!ReadLayout()) vt.refused |= kRefusedKeyboard;
+  else if (vt.switchingOurs || OurVtShown()) TakeKeyboard();
   if (!vt.keyCodes) ReadFunctionKeyStrings(decoder);
   // Not shown now: taken when the kernel says ours is shown.
   if (OurVtShown()) TakeScreenAndKeyboardAgain();
