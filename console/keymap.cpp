@@ -97,6 +97,14 @@ constexpr PcKeyCodes kPcKeyboard[static_cast<int>(PcKey::kCount)] = {
 static_assert(kPcKeyboard[static_cast<int>(PcKey::kPad5)].ctrl.scanCode == kScanCtrlPad5);
 static_assert(kPcKeyboard[static_cast<int>(PcKey::kZ)].alt.scanCode == kScanAltZ);
 
+PcKey KeypadGreyKey(char digit) {
+  constexpr PcKey kGreyOfDigit[] = {PcKey::kIns,  PcKey::kEnd,   PcKey::kDown, PcKey::kPgDn, PcKey::kLeft,
+                                    PcKey::kPad5, PcKey::kRight, PcKey::kHome, PcKey::kUp,   PcKey::kPgUp};
+  if (digit == '.') return PcKey::kDel;
+  if (digit < '0' || digit > '9') return PcKey::kNone;
+  return kGreyOfDigit[digit - '0'];
+}
+
 Keystroke PcKeystroke(PcKey key, uint8_t modifiers) {
   if (key == PcKey::kNone || key >= PcKey::kCount) return kNoKeystroke;
   const PcKeyCodes& codes = kPcKeyboard[static_cast<int>(key)];

@@ -46,6 +46,11 @@ extern const PcKeyCodes kPcKeyboard[static_cast<int>(PcKey::kCount)];
 // Alt+X). kNoKeystroke where the BIOS gives nothing.
 Keystroke PcKeystroke(PcKey key, uint8_t modifiers);
 
+// The grey key a keypad key is with Num Lock off, by the digit or '.' it
+// types with Num Lock on: 7 is Home, 0 Ins, '.' Del; 5 is a key of its own,
+// PcKey::kPad5, that only Ctrl gives a code for. PcKey::kNone otherwise.
+PcKey KeypadGreyKey(char digit);
+
 // The key whose unshifted US character this is ('a', '1', '-', ...; also
 // Esc 27, Tab 9, Enter 13, Backspace 8 and 127, space), or PcKey::kNone.
 PcKey PcKeyOfCharacter(char32_t character);

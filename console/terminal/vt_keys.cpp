@@ -77,19 +77,16 @@ PcKey PcKeyAtPlace(int code) {
   return KeyAtPlace(code);
 }
 
-// The keypad's digit keys: digits with Num Lock on, else the grey keys;
-// keypad 5 is a key of its own that only Ctrl gives a code for.
+// The keypad's digit keys: digits with Num Lock on, else the grey keys
+// (KeypadGreyKey).
 struct KeypadKey {
   int code;
   char digit;
-  PcKey grey;
 };
 
 constexpr KeypadKey kKeypadKeys[] = {
-    {KEY_KP0, '0', PcKey::kIns},   {KEY_KP1, '1', PcKey::kEnd},  {KEY_KP2, '2', PcKey::kDown},
-    {KEY_KP3, '3', PcKey::kPgDn},  {KEY_KP4, '4', PcKey::kLeft}, {KEY_KP5, '5', PcKey::kPad5},
-    {KEY_KP6, '6', PcKey::kRight}, {KEY_KP7, '7', PcKey::kHome}, {KEY_KP8, '8', PcKey::kUp},
-    {KEY_KP9, '9', PcKey::kPgUp},  {KEY_KPDOT, '.', PcKey::kDel},
+    {KEY_KP0, '0'}, {KEY_KP1, '1'}, {KEY_KP2, '2'}, {KEY_KP3, '3'}, {KEY_KP4, '4'},   {KEY_KP5, '5'},
+    {KEY_KP6, '6'}, {KEY_KP7, '7'}, {KEY_KP8, '8'}, {KEY_KP9, '9'}, {KEY_KPDOT, '.'},
 };
 
 const KeypadKey* KeypadKeyOf(int code) {
@@ -290,7 +287,7 @@ VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKey
   if (keypad != nullptr) {
     // Shift, Ctrl and Alt take the keypad's digits to the grey keys, as on a PC.
     if (keyboard.numLock && modifiers == 0) return KeystrokeEvent({static_cast<uint8_t>(keypad->digit), 0});
-    return KeystrokeEvent(PcKeystroke(keypad->grey, modifiers));
+    return KeystrokeEvent(PcKeystroke(KeypadGreyKey(keypad->digit), modifiers));
   }
   if (!(modifiers & (kModCtrl | kModAlt)) && TypesCharacter(code)) {
     return TypedByLayout(code, layout, keyboard, modifiers);

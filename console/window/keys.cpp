@@ -46,21 +46,17 @@ constexpr ScancodeKey kKeysByPlace[] = {
     {SDL_SCANCODE_KP_ENTER, PcKey::kPadEnter},
 };
 
-// The keypad's digit keys with Num Lock off are the grey keys; keypad 5 is
-// a key of its own that only Ctrl gives a code for.
+// The keypad's digit keys with Num Lock off are the grey keys
+// (KeypadGreyKey).
 struct KeypadKey {
   SDL_Scancode scancode;
   char digit;
-  PcKey grey;
 };
 
 constexpr KeypadKey kKeypadKeys[] = {
-    {SDL_SCANCODE_KP_0, '0', PcKey::kIns},  {SDL_SCANCODE_KP_1, '1', PcKey::kEnd},
-    {SDL_SCANCODE_KP_2, '2', PcKey::kDown}, {SDL_SCANCODE_KP_3, '3', PcKey::kPgDn},
-    {SDL_SCANCODE_KP_4, '4', PcKey::kLeft}, {SDL_SCANCODE_KP_5, '5', PcKey::kPad5},
-    {SDL_SCANCODE_KP_6, '6', PcKey::kRight}, {SDL_SCANCODE_KP_7, '7', PcKey::kHome},
-    {SDL_SCANCODE_KP_8, '8', PcKey::kUp},   {SDL_SCANCODE_KP_9, '9', PcKey::kPgUp},
-    {SDL_SCANCODE_KP_PERIOD, '.', PcKey::kDel},
+    {SDL_SCANCODE_KP_0, '0'}, {SDL_SCANCODE_KP_1, '1'}, {SDL_SCANCODE_KP_2, '2'},      {SDL_SCANCODE_KP_3, '3'},
+    {SDL_SCANCODE_KP_4, '4'}, {SDL_SCANCODE_KP_5, '5'}, {SDL_SCANCODE_KP_6, '6'},      {SDL_SCANCODE_KP_7, '7'},
+    {SDL_SCANCODE_KP_8, '8'}, {SDL_SCANCODE_KP_9, '9'}, {SDL_SCANCODE_KP_PERIOD, '.'},
 };
 
 const KeypadKey* KeypadKeyOf(SDL_Scancode scancode) {
@@ -204,7 +200,7 @@ PcKey PcKeyOfEvent(const SDL_Keysym& key) {
   if (const KeypadKey* keypad = KeypadKeyOf(key.scancode)) {
     // Shift, Ctrl and Alt take the keypad's digits to the grey keys, as on a PC.
     bool digits = (key.mod & KMOD_NUM) && PcModifiersOf(key.mod) == 0;
-    return digits ? PcKeyOfCharacter(static_cast<char32_t>(keypad->digit)) : keypad->grey;
+    return digits ? PcKeyOfCharacter(static_cast<char32_t>(keypad->digit)) : KeypadGreyKey(keypad->digit);
   }
   PcKey place = PcKeyAtPlace(key.scancode);
   bool characterKey = place == PcKey::kNone || (place >= PcKey::kA && place <= PcKey::kSlash);
