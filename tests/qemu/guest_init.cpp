@@ -147,14 +147,22 @@ std::string Hex(const void* data, size_t size) {
   return text;
 }
 
-std::string DescribeFont(int fd) {
-  std::vector<uint8_t> data(512 * 32 * 64);
+// Room for the largest font the console can hold, asked for whole.
+constexpr size_t kFontBytes = 512 * 32 * 64;
+
+console_font_op FontRequest(std::vector<uint8_t>& data) {
   console_font_op font{};
   font.op = KD_FONT_OP_GET;
   font.width = 64;
   font.height = 32;
   font.charcount = 512;
   font.data = data.data();
+  return font;
+}
+
+std::string DescribeFont(int fd) {
+  std::vector<uint8_t> data(kFontBytes);
+  console_font_op font = FontRequest(data);
   if (ioctl(fd, KDFONTOP, &font) != 0) return std::string("error-") + std::to_string(errno);
   size_t rowBytes = (font.width + 7) / 8;
   size_t size = static_cast<size_t>(font.charcount) * 32 * rowBytes;
@@ -225,13 +233,8 @@ void MakeTerminalOwn() {
     palette[3] = 0x10, palette[4] = 0x20, palette[5] = 0x90;  // colour 1
     if (ioctl(fd, PIO_CMAP, palette) != 0) Say("palette: %s", std::strerror(errno));
   }
-  std::vector<uint8_t> data(512 * 32 * 64);
-  console_font_op font{};
-  font.op = KD_FONT_OP_GET;
-  font.width = 64;
-  font.height = 32;
-  font.charcount = 512;
-  font.data = data.data();
+  std::vector<uint8_t> data(kFontBytes);
+  console_font_op font = FontRequest(data);
   if (ioctl(fd, KDFONTOP, &font) == 0) {
     for (int line = 0; line < 32; ++line) data[line] ^= 0x5A;  // glyph 0, shown by nothing
     font.op = KD_FONT_OP_SET;
