@@ -42,6 +42,11 @@ uint64_t EditorDrawingsFingerprint() {
   return hash;
 }
 
+// The file mode is not built yet: nothing is opened, kept or counted.
+bool EditorOpenFile(const char*) { return false; }
+int EditorUnsavedPages() { return 0; }
+void EditorBeforeExit(int) {}
+
 void StartUp() {
   ZeroGlobalState();
   StartConsole();

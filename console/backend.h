@@ -50,6 +50,7 @@ struct ConsoleState {
   uint8_t textAttribute;  // the console layer's normal attribute
   uint8_t heldScanCode;   // an extended key's scan code between its two reads, 0 = none
   bool breakPending;      // Ctrl+Break noted, acted on at the next key read
+  bool ending;            // EndProgram has begun: the editor had its last word
   char fatalError[160];   // the fatal run-time error's line, for a backend that shows it too
 };
 
@@ -58,6 +59,11 @@ extern ConsoleState console;
 // Ctrl+Break was pressed (or the interrupt signal came): the core acts on it
 // at the next key read. Defined by the core, called by the backends.
 void ReportBreak();
+
+// Every way out but the quit keys': the console given back, the editor's
+// last word (EditorBeforeExit), then BackendExit. Defined by the core,
+// called by the backends too.
+[[noreturn]] void EndProgram(int code);
 
 void BackendStart();
 // The user's terminal put back; the last screen stays visible.
@@ -78,3 +84,5 @@ void BackendBell();
 void BackendTextWritten(std::string_view text);
 // Ends the program with this exit code, after the console was restored.
 [[noreturn]] void BackendExit(int code);
+// The editor wrote a file for the user; only the page does anything with it.
+void BackendFileSaved(const char* path);

@@ -68,8 +68,7 @@ void WriteTeletypeByte(uint8_t byte) {
 [[noreturn]] void EndOnBreak() {
   BackendFlushKeystrokes();
   WriteStandardText("^C\r\n");
-  BackendRestore();
-  BackendExit(255);
+  EndProgram(255);
 }
 
 }  // namespace
@@ -161,8 +160,21 @@ void FailWithRunTimeError(int number, const char* what) {
   BackendRestore();
   std::snprintf(console.fatalError, sizeof console.fatalError, "vellumark: %s (error %d)", what, number);
   std::fprintf(stderr, "%s\n", console.fatalError);
-  BackendExit(number);
+  EndProgram(number);
 }
+
+// The editor's last word runs once: a way out taken while it runs (a fatal
+// error of its own) ends at once.
+void EndProgram(int code) {
+  BackendRestore();
+  if (!console.ending) {
+    console.ending = true;
+    EditorBeforeExit(code);
+  }
+  BackendExit(code);
+}
+
+void AnnounceSavedFile(const char* path) { BackendFileSaved(path); }
 
 // Reached only by a mistyped image row, and then at compile time.
 void ImageRowHasAnUnknownGlyph() {}

@@ -67,6 +67,24 @@ int EditorCurrentPage();
 // A fingerprint of every page's drawing: it changes with any drawing, and
 // not when the editor only switches pages.
 uint64_t EditorDrawingsFingerprint();
+// A file handed to the program while it runs (dropped on the window, chosen
+// or dropped in the page): the editor opens it into the current page, which
+// then bears its name. False when the file cannot be used: the page is left
+// as it was. Either way the editor's status line says what happened.
+bool EditorOpenFile(const char* path);
+// Pages whose drawings changed since they were last opened or saved, in the
+// file mode; 0 without it.
+int EditorUnsavedPages();
+// Every way out ends here once, after the console is given back and before
+// the program ends with exitCode: the editor keeps what would be lost (the
+// file mode's changed pages) and says so on standard error. Bounded in time.
+void EditorBeforeExit(int exitCode);
+
+// ---- What the editor tells the console ----
+
+// A file was written for the user (the format screen's keys): a backend
+// with no folder of its own to show (the page) hands it on as a download.
+void AnnounceSavedFile(const char* path);
 
 // ---- Stored screen images ----
 // The images laid on the screen (the colour chooser, the format list) are

@@ -94,5 +94,6 @@ void BackendWaitFrame() {
 void BackendModeSelected() {}
 void BackendBell() { headless.bells++; }
 void BackendTextWritten(std::string_view text) { headless.teletypeLog.append(text); }
+void BackendFileSaved(const char*) {}
 
 void BackendExit(int code) { throw ProgramEnded{code}; }

@@ -483,10 +483,7 @@ int64_t NextBlinkMs() {
 
 // ---- Reading keys ----
 
-[[noreturn]] void EndOnSignal(int signalNumber) {
-  BackendRestore();
-  BackendExit(128 + signalNumber);
-}
+[[noreturn]] void EndOnSignal(int signalNumber) { EndProgram(128 + signalNumber); }
 
 void DeliverVtEvent(const VtEvent& event) {
   if (event.kind == VtEventKind::kBreak) {
@@ -675,5 +672,6 @@ void BackendModeSelected() {
 }
 void BackendBell() { terminal.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
+void BackendFileSaved(const char*) {}
 
 void BackendExit(int code) { std::exit(code); }

@@ -200,6 +200,7 @@ void BackendWaitFrame() {
 void BackendModeSelected() { web.picture.redrawAll = true; }
 void BackendBell() { web.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
+void BackendFileSaved(const char*) {}
 
 void BackendExit(int code) {
   PresentScreen(true);

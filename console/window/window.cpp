@@ -80,7 +80,7 @@ void CatchSignals() {
   ending = true;
   windowState.restored = true;
   std::fprintf(stderr, "vellumark-window: lost the window: %s\n", reason);
-  std::exit(kNoDisplayStatus);
+  EndProgram(kNoDisplayStatus);
 }
 
 bool ShowsWindows(const char* driver) {
@@ -154,10 +154,7 @@ void ShowScreen() {
 
 // ---- Events ----
 
-[[noreturn]] void EndWith(int code) {
-  BackendRestore();
-  BackendExit(code);
-}
+[[noreturn]] void EndWith(int code) { EndProgram(code); }
 
 bool RoomForEvent() { return kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent; }
 
@@ -293,6 +290,7 @@ void BackendBell() {
 }
 
 void BackendTextWritten(std::string_view) {}
+void BackendFileSaved(const char*) {}
 
 // A window started from a desktop has no terminal to read the fatal error
 // from, so its line is shown in a message box as well.
