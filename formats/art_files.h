@@ -1,7 +1,9 @@
 // The art files' readers and writers: pure functions between a page's cells
 // and a file's bytes. Nothing here opens a file or touches the editor's
-// state; the file mode (formats.h) does both and calls these. Private to
-// formats/, and used by the tests, the fuzz targets and the benchmarks.
+// state; the file mode (formats.h) does both and calls these. The formats
+// that are programs or pictures (the source tables, PCX, the DOS programs)
+// are written by art_programs.h beside it. Private to formats/, and used by
+// the tests, the fuzz targets and the benchmarks.
 #pragma once
 
 #include <cstddef>
@@ -37,16 +39,21 @@ enum class ArtFormat : uint8_t { kAnsi, kAscii, kPcBoard, kBinaryChars, kBinary,
 
 // What a writer needs besides the cells.
 struct SaveFacts {
-  uint8_t screenRows;  // 25 or 50 when the file was written: SAUCE's font name
-  char date[9];        // "CCYYMMDD", SAUCE's date; NUL-terminated
+  uint8_t screenRows;     // 25 or 50 when the file was written: SAUCE's font name
+  int16_t topLine;        // the window's top line, 1 to 200 (a picture of the first screen)
+  char date[9];           // "CCYYMMDD", SAUCE's date; NUL-terminated
+  std::string baseName;   // the file's name without folder or extension, for names made from it
+};
+
+// A written file, and what the user should know of it ("" when nothing),
+// such as "PCBoard viewers drop a lone @: the page holds 3".
+struct ArtFileBytes {
+  std::vector<uint8_t> bytes;
+  std::string notes;
 };
 
 // The whole file, SAUCE included where the format carries it.
-std::vector<uint8_t> WriteArtFile(const ArtPage& page, ArtFormat format, const SaveFacts& facts);
-
-// True when a page written in this format holds an '@' a PCBoard viewer
-// would drop (the report says so).
-bool PageHoldsAtSign(const ArtPage& page);
+ArtFileBytes WriteArtFile(const ArtPage& page, ArtFormat format, const SaveFacts& facts);
 
 // What a reader makes of a file.
 struct LoadResult {
