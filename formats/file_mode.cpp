@@ -216,6 +216,7 @@ std::string SavePageAs(int page, ArtFormat format, const std::string& path) {
   FileSaved saved = SaveFileSafely(path, file.bytes, true);
   if (!saved.ok) return "not saved: " + ScreenNameOf(path) + ": " + saved.reason;
   NoteOwnFile(saved.identity);
+  AnnounceSavedFile(path.c_str());
   // A format that drops the colours keeps the drawing only when it is the
   // page's own: after an ASCII copy the colours are still unsaved.
   ArtFormat own = ArtFormat::kBinary;
