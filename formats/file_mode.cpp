@@ -185,6 +185,17 @@ std::string ScreenNameOf(const std::string& name) {
   return shown;
 }
 
+// A name as a line of text may hold it: a control byte in a file's name
+// must not reach the terminal as one.
+std::string PrintableName(const std::string& name) {
+  std::string printable = name;
+  for (char& c : printable) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return printable;
+}
+
 // ---- The pages as files ----
 
 ArtPage& PageOf(int page) {
@@ -243,14 +254,14 @@ bool PrepareNamedPages(const std::vector<std::string>& names, std::string& error
       bool same = names[j] == names[k] ||
                   (IdentityOf(names[j]) != FileIdentity{} && IdentityOf(names[j]) == IdentityOf(names[k]));
       if (same) {
-        error = names[k] + ": named for pages " + std::to_string(j + 1) + " and " + std::to_string(k + 1);
+        error = PrintableName(names[k]) + ": named for pages " + std::to_string(j + 1) + " and " + std::to_string(k + 1);
         return false;
       }
     }
     PreparedPage page{false, nullptr};
     std::string reason;
     if (!LoadNamedFile(names[k], page, reason)) {
-      error = names[k] + ": " + reason;
+      error = PrintableName(names[k] + ": " + reason);
       ResetFileMode();
       return false;
     }
@@ -333,24 +344,29 @@ int CountUnsavedPages() {
   return count;
 }
 
+// Every page is kept before a word is said: standard error may be a closed
+// pipe or a terminal gone, and what is written matters more than the words.
 void KeepUnsavedPages() {
   if (!fileMode.active) return;
   auto deadline = std::chrono::steady_clock::now() + kKeepingTime;
+  std::vector<std::string> said;
   for (int page = 1; page <= kMaxPages; ++page) {
     if (!PageChanged(page)) continue;
+    std::string number = std::to_string(page);
     if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "vellumark: page %d was not saved and there was no time left to keep it\n", page);
+      said.push_back("page " + number + " was not saved and there was no time left to keep it");
       continue;
     }
     std::string kept;
     std::string reason;
     if (KeepPage(page, kept, reason)) {
       KeepCurrentDrawingOf(page);
-      std::fprintf(stderr, "vellumark: page %d was not saved: kept in %s\n", page, kept.c_str());
+      said.push_back("page " + number + " was not saved: kept in " + PrintableName(kept));
     } else {
-      std::fprintf(stderr, "vellumark: page %d was not saved and could not be kept: %s\n", page, reason.c_str());
+      said.push_back("page " + number + " was not saved and could not be kept: " + PrintableName(reason));
     }
   }
+  for (const std::string& line : said) std::fprintf(stderr, "vellumark: %s\n", line.c_str());
 }
 
 void ResetFileMode() {

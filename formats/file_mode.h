@@ -16,6 +16,8 @@ std::string_view KnownExtensionOf(std::string_view name);
 std::string NameWithFormat(const std::string& name, ArtFormat format);
 // A name in code page 437 for the screen.
 std::string ScreenNameOf(const std::string& name);
+// A name for a line of text: control bytes as '?'.
+std::string PrintableName(const std::string& name);
 
 // A copy of page n's drawing, valid until the next call.
 ArtPage& PageOf(int page);
