@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/vga/picture.h"
@@ -280,7 +282,8 @@ std::unique_ptr<ArtPage> PairsPage(int part) {
   auto page = BlankPage();
   for (int cell = 0; cell < kArtLines * kArtColumns; ++cell) {
     int pair = part * kArtLines * kArtColumns + cell;
-    if (pair < 65536) Put(*page, cell % 80 + 1, cell / 80 + 1, static_cast<uint8_t>(pair % 256), static_cast<uint8_t>(pair / 256));
+    if (pair >= 65536) break;
+    Put(*page, cell % 80 + 1, cell / 80 + 1, static_cast<uint8_t>(pair % 256), static_cast<uint8_t>(pair / 256));
   }
   return page;
 }
@@ -570,7 +573,8 @@ std::unique_ptr<ArtPage> EveryAttributePage() {
 // A line of `length` cells from column 1, in varied characters and colours.
 void FillLine(ArtPage& page, int line, int length) {
   for (int x = 1; x <= length; ++x) {
-    Put(page, x, line, static_cast<uint8_t>('A' + (x + line) % 26), static_cast<uint8_t>(0x10 * (x % 8) + (line + x) % 16));
+    uint8_t attribute = static_cast<uint8_t>(0x10 * (x % 8) + (line + x) % 16);
+    Put(page, x, line, static_cast<uint8_t>('A' + (x + line) % 26), attribute);
   }
 }
 
