@@ -519,20 +519,22 @@ struct Reading {
   std::string first;
 };
 
-// Reads the drawing's cells back against the page's as the window shows
-// them, line by line from 1: the page's attribute is drawn as its
-// foreground on the background `backgroundOf` makes of it. A character
-// that would be a control in text is written as a space in its colours.
+// Reads the drawing's cells back against the page's, line by line from 1:
+// the page's attribute is drawn as its foreground on the background
+// `backgroundOf` makes of it. Text holds the cells as the window shows
+// them, and a character that would be a control in text as a space in its
+// colours; other files hold the cells' bytes as they are.
 template <typename BackgroundOf>
-Reading ReadBack(const Drawing& drawing, const ArtPage& page, const AnsiloveFont& font, BackgroundOf backgroundOf) {
+Reading ReadBack(const Drawing& drawing, const ArtPage& page, const AnsiloveFont& font, BackgroundOf backgroundOf,
+                 bool text = true) {
   Reading reading;
   for (int line = 1; line <= drawing.height / font.height; ++line) {
     for (int x = 1; x <= kArtColumns; ++x) {
       uint8_t character = page.bytes[(line - 1) * kArtLineBytes + (x - 1) * 2];
       uint8_t attribute = page.bytes[(line - 1) * kArtLineBytes + (x - 1) * 2 + 1];
-      ShowAsTheWindowDoes(character, attribute);
-      if (SentOtherwise(character)) character = ' ';
-      if ( DrawsAs(drawing, x, line, font, character, attribute % 16, backgroundOf(attribute))) {
+      if (text) ShowAsTheWindowDoes(character, attribute);
+      if (text && SentOtherwise(character)) character = ' ';
+      if (DrawsAs(drawing, x, line, font, character, attribute % 16, backgroundOf(attribute))) {
         continue;
       }
       if (reading.cellsDiffering++ == 0) {
@@ -670,5 +672,25 @@ TEST(AnsilovePcBoard, ReadsBackAsThePageCellByCell) {
       drawing, *page, font, [](uint8_t attribute) { return attribute / 16; });
   EXPECT_EQ(reading.cellsDiffering, 0) << reading.first;
 }
+
+// XBin, which ansilove draws with bright backgrounds and 8-dot columns in
+// its 8x16 font: every pair, read back.
+class AnsiloveXBin : public testing::TestWithParam<int> {};
+
+TEST_P(AnsiloveXBin, ReadsBackAsThePageCellByCell) {
+  SKIP_WITHOUT_ANSILOVE();
+  const AnsiloveFont& font = AnsiloveFontFor(25);
+  ASSERT_EQ(font.problem, "");
+  auto page = PairsPage(GetParam());
+  Drawing drawing = DrawWithAnsilove(Saved(*page, ArtFormat::kXBin, 25), ".xb", {});
+  ASSERT_EQ(drawing.problem, "");
+  ASSERT_EQ(drawing.width, kArtColumns * 8);
+  ASSERT_EQ(drawing.height, kArtLines * font.height);
+  Reading reading = ReadBack(
+      drawing, *page, font, [](uint8_t attribute) { return attribute / 16; }, false);
+  EXPECT_EQ(reading.cellsDiffering, 0) << reading.first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, AnsiloveXBin, testing::Range(0, kPairsPages));
 
 }  // namespace
