@@ -526,7 +526,7 @@ struct Reading {
 // colours; other files hold the cells' bytes as they are.
 template <typename BackgroundOf>
 Reading ReadBack(const Drawing& drawing, const ArtPage& page, const AnsiloveFont& font, BackgroundOf backgroundOf,
-                 bool text = true) {
+                 bool text) {
   Reading reading;
   for (int line = 1; line <= drawing.height / font.height; ++line) {
     for (int x = 1; x <= kArtColumns; ++x) {
@@ -538,10 +538,10 @@ Reading ReadBack(const Drawing& drawing, const ArtPage& page, const AnsiloveFont
         continue;
       }
       if (reading.cellsDiffering++ == 0) {
-        char text[160];
-        std::snprintf(text, sizeof text, "column %d line %d holds %02Xh in %02Xh but reads as ", x, line, character,
+        char where[160];
+        std::snprintf(where, sizeof where, "column %d line %d holds %02Xh in %02Xh but reads as ", x, line, character,
                       attribute);
-        reading.first = text + ReadCell(drawing, x, line, font);
+        reading.first = where + ReadCell(drawing, x, line, font);
       }
     }
   }
@@ -640,10 +640,10 @@ TEST_P(AnsiloveAnsi, ReadsBackAsThePageCellByCell) {
   ASSERT_EQ(blinking.width, kPictureWidth);
   EXPECT_EQ(blinking.height, LinesFilled(*page) * font.height);
   Reading reading = ReadBack(
-      blinking, *page, font, [](uint8_t attribute) { return attribute / 16 % 8; });
+      blinking, *page, font, [](uint8_t attribute) { return attribute / 16 % 8; }, true);
   EXPECT_EQ(reading.cellsDiffering, 0) << reading.first;
   reading = ReadBack(
-      bright, *page, font, [](uint8_t attribute) { return attribute / 16; });
+      bright, *page, font, [](uint8_t attribute) { return attribute / 16; }, true);
   EXPECT_EQ(reading.cellsDiffering, 0) << "with -i: " << reading.first;
 }
 
@@ -669,7 +669,7 @@ TEST(AnsilovePcBoard, ReadsBackAsThePageCellByCell) {
   ASSERT_EQ(drawing.width, kPictureWidth);
   EXPECT_EQ(drawing.height, LinesFilled(*page) * font.height);
   Reading reading = ReadBack(
-      drawing, *page, font, [](uint8_t attribute) { return attribute / 16; });
+      drawing, *page, font, [](uint8_t attribute) { return attribute / 16; }, true);
   EXPECT_EQ(reading.cellsDiffering, 0) << reading.first;
 }
 
