@@ -160,6 +160,8 @@ TEST(AnsiReaderTest, SauceWidthsAndBrightBackgrounds) {
       {"255 comment lines that are not there", kAns, WithSauce(ArtBytes("ok"), {.comments = 255}), {{1, 1, "ok", 7}}, 1, ""},
       {"a record that is not SAUCE is text", kAns, ArtBytes(std::string(128, 'r')),
        {{1, 1, std::string(80, 'r'), 7}, {1, 2, std::string(48, 'r'), 7}}, 2, ""},
+      {"SAUCE with no 1Ah before it and no size that fits is text", kAns, ArtBytes("SAUCE00" + std::string(121, 's')),
+       {{1, 1, "SAUCE00" + std::string(73, 's'), 7}, {1, 2, std::string(48, 's'), 7}}, 2, ""},
   });
 }
 
