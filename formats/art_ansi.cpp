@@ -264,17 +264,15 @@ void ReadTextInto(TextCursor& cursor, std::span<const uint8_t> bytes, bool pcboa
   }
 }
 
-// The SGR codes that take the pen from one attribute to another: bold and
-// blink are ended only by SGR 0 (many readers ignore 22 and 25), after
-// which the pen is light grey on black.
-void ChangeAnsiPen(std::vector<uint8_t>& out, int pen, uint8_t attribute) {
-  Pen from = PenOf(static_cast<uint8_t>(pen)), to = PenOf(attribute);
+// The SGR codes that take the pen from one pen to another, reset first or
+// not.
+std::string CodesBetween(Pen from, const Pen& to, bool reset) {
   std::string codes;
   auto add = [&codes](int code) {
     if (!codes.empty()) codes += ';';
     codes += std::to_string(code);
   };
-  if ((from.bold && !to.bold) || (from.blink && !to.blink)) {
+  if (reset) {
     add(0);
     from = Pen{};
   }
@@ -282,6 +280,20 @@ void ChangeAnsiPen(std::vector<uint8_t>& out, int pen, uint8_t attribute) {
   if (to.blink && !from.blink) add(5);
   if (to.foreground != from.foreground) add(30 + kPcOfAnsi[to.foreground]);
   if (to.background != from.background) add(40 + kPcOfAnsi[to.background]);
+  return codes;
+}
+
+// Bold and blink are ended only by SGR 0 (many readers ignore 22 and 25),
+// after which the pen is light grey on black; where nothing has to end, a
+// reset is still taken when it is shorter.
+void ChangeAnsiPen(std::vector<uint8_t>& out, int pen, uint8_t attribute) {
+  Pen from = PenOf(static_cast<uint8_t>(pen)), to = PenOf(attribute);
+  bool mustReset = (from.bold && !to.bold) || (from.blink && !to.blink);
+  std::string codes = CodesBetween(from, to, true);
+  if (!mustReset) {
+    std::string kept = CodesBetween(from, to, false);
+    if (kept.size() <= codes.size()) codes = kept;
+  }
   out.push_back(kEscape);
   out.push_back('[');
   out.insert(out.end(), codes.begin(), codes.end());
@@ -346,7 +358,7 @@ LoadResult ReadText(std::span<const uint8_t> bytes, bool pcboardCodes) {
 }
 
 TextLayout WriteColouredLines(const ArtPage& page, int startPen, PenChange changePen, std::vector<uint8_t>& out) {
-  TextLayout layout{LastLineOf(page), 0, 0, startPen};
+  TextLayout layout{LastLineOf(page), startPen};
   bool afterFullLine = false;
   for (int line = 1; line <= layout.lines; ++line) {
     // A line right after a full one gets at least one cell: a bare line
@@ -354,11 +366,6 @@ TextLayout WriteColouredLines(const ArtPage& page, int startPen, PenChange chang
     int lastColumn = std::max(LastColumnOf(page, line), afterFullLine ? 1 : 0);
     for (int column = 1; column <= lastColumn; ++column) {
       WrittenCell cell = CellToWrite(page, column, line);
-      if (cell.character != CellCharacter(page, column, line) && !IsEmptyCell(CellCharacter(page, column, line),
-                                                                                 CellAttribute(page, column, line))) {
-        ++layout.controls;
-      }
-      if (cell.character == '@') ++layout.atSigns;
       if (cell.attribute != layout.pen) {
         changePen(out, layout.pen, cell.attribute);
         layout.pen = cell.attribute;
@@ -371,9 +378,25 @@ TextLayout WriteColouredLines(const ArtPage& page, int startPen, PenChange chang
   return layout;
 }
 
-std::string ControlsNote(long count, const char* format) {
+long CountCellsHolding(const ArtPage& page, uint8_t character) {
+  long count = 0;
+  for (int offset = 0; offset < kArtPageBytes; offset += 2) {
+    if (page.bytes[offset] == character && !IsEmptyCell(character, page.bytes[offset + 1])) ++count;
+  }
+  return count;
+}
+
+long CountControlCells(const ArtPage& page) {
+  long count = 0;
+  for (uint8_t control : {0x09, 0x0A, 0x0D, 0x1A, 0x1B}) count += CountCellsHolding(page, control);
+  return count;
+}
+
+void NoteControls(const ArtPage& page, const char* format, std::string& notes) {
+  long count = CountControlCells(page);
+  if (count == 0) return;
   std::string rest = std::string(" ") + format + " cannot hold written as " + (count == 1 ? "a space" : "spaces");
-  return CountedNote(count, "cell with a character", "cells with characters", rest.c_str());
+  AddNote(notes, CountedNote(count, "cell with a character", "cells with characters", rest.c_str()));
 }
 
 ArtFileBytes WriteAnsi(const ArtPage& page, const SaveFacts& facts) {
@@ -381,7 +404,7 @@ ArtFileBytes WriteAnsi(const ArtPage& page, const SaveFacts& facts) {
   AppendText(file.bytes, "\x1b[0m");
   TextLayout layout = WriteColouredLines(page, kBlankAttribute, ChangeAnsiPen, file.bytes);
   AppendText(file.bytes, "\x1b[0m");
-  if (layout.controls > 0) AddNote(file.notes, ControlsNote(layout.controls, "ANSI"));
+  NoteControls(page, "ANSI", file.notes);
   AppendSauce(file.bytes, file.bytes.size(), kSauceCharacter, kSauceAnsi, kArtColumns,
               static_cast<uint16_t>(layout.lines), facts);
   return file;
@@ -390,7 +413,6 @@ ArtFileBytes WriteAnsi(const ArtPage& page, const SaveFacts& facts) {
 // Plain text carries no SAUCE: text tools would show the record as words.
 ArtFileBytes WriteAscii(const ArtPage& page) {
   ArtFileBytes file;
-  long controls = 0;
   int lastLine = 0;
   for (int line = 1; line <= kArtLines; ++line) {
     if (LastTextColumnOf(page, line) > 0) lastLine = line;
@@ -398,12 +420,10 @@ ArtFileBytes WriteAscii(const ArtPage& page) {
   for (int line = 1; line <= lastLine; ++line) {
     int lastColumn = LastTextColumnOf(page, line);
     for (int column = 1; column <= lastColumn; ++column) {
-      uint8_t character = CellCharacter(page, column, line);
-      if (IsTextControl(character) && CellAttribute(page, column, line) != 0) ++controls;
       file.bytes.push_back(CellToWrite(page, column, line).character);
     }
     AppendText(file.bytes, "\r\n");
   }
-  if (controls > 0) AddNote(file.notes, ControlsNote(controls, "ASCII text"));
+  NoteControls(page, "ASCII text", file.notes);
   return file;
 }

@@ -179,14 +179,16 @@ inline uint8_t CellAttribute(const ArtPage& page, int column, int line) {
 // pen starts as startPen (-1: unknown) and changePen writes each change.
 using PenChange = void (*)(std::vector<uint8_t>& out, int pen, uint8_t attribute);
 struct TextLayout {
-  int lines;         // lines written
-  long controls;     // cells whose character became a space
-  long atSigns;      // cells holding '@'
-  int pen;           // the pen at the end
+  int lines;  // lines written
+  int pen;    // the pen at the end
 };
 TextLayout WriteColouredLines(const ArtPage& page, int startPen, PenChange changePen, std::vector<uint8_t>& out);
-// "3 cells with characters ANSI cannot hold written as spaces"
-std::string ControlsNote(long count, const char* format);
+// Cells that are not empty and hold the character, or any control.
+long CountCellsHolding(const ArtPage& page, uint8_t character);
+long CountControlCells(const ArtPage& page);
+// "3 cells with characters ANSI cannot hold written as spaces", or nothing
+// when the page holds no control characters.
+void NoteControls(const ArtPage& page, const char* format, std::string& notes);
 
 // PCBoard's codes at bytes[at] ('@'): the length of an @X code or @CLS@,
 // or 0 when the '@' is a plain character. An @X code sets attribute.

@@ -45,9 +45,9 @@ ArtFileBytes WritePcBoard(const ArtPage& page, const SaveFacts& facts) {
   TextLayout layout = WriteColouredLines(page, -1, ChangePcBoardPen, file.bytes);
   // Leave the viewer's colour as it was found.
   if (layout.pen != -1 && layout.pen != kBlankAttribute) ChangePcBoardPen(file.bytes, layout.pen, kBlankAttribute);
-  if (layout.controls > 0) AddNote(file.notes, ControlsNote(layout.controls, "PCBoard"));
-  if (layout.atSigns > 0) {
-    AddNote(file.notes, "PCBoard viewers drop a lone @: the page holds " + std::to_string(layout.atSigns));
+  NoteControls(page, "PCBoard", file.notes);
+  if (long atSigns = CountCellsHolding(page, '@')) {
+    AddNote(file.notes, "PCBoard viewers drop a lone @: the page holds " + std::to_string(atSigns));
   }
   AppendSauce(file.bytes, file.bytes.size(), kSauceCharacter, kSaucePcBoard, kArtColumns,
               static_cast<uint16_t>(layout.lines), facts);
