@@ -581,7 +581,8 @@ void FillLine(ArtPage& page, int line, int length) {
 }
 
 // The line ends a writer of text must get right: lines full to column 80,
-// of 79, an empty line between full ones, only column 80, and the last.
+// of 79, an empty line between full ones, only column 80, a full line
+// that ends in a coloured blank, and line 200.
 std::unique_ptr<ArtPage> LinesPage() {
   auto page = BlankPage();
   FillLine(*page, 1, 80);
