@@ -123,8 +123,9 @@ LoadResult ReadBinaryChars(std::span<const uint8_t> bytes) {
   return result;
 }
 
-LoadResult ReadXBin(std::span<const uint8_t> bytes) {
-  std::span<const uint8_t> data = SplitSauce(bytes).data;
+// A SAUCE record after the cells is never reached: the header says how
+// many cells there are.
+LoadResult ReadXBin(std::span<const uint8_t> data) {
   if (data.size() < kXBinHeaderBytes) return FailLoad("not an XBin file: the header is cut short");
   if (std::memcmp(data.data(), kXBinId, sizeof kXBinId) != 0) {
     return FailLoad("not an XBin file: it does not begin with XBIN and 1Ah");

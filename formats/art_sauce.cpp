@@ -48,27 +48,31 @@ SauceSplit SplitSauce(std::span<const uint8_t> file) {
   if (file.size() < kSauceBytes) return split;
   size_t recordAt = file.size() - kSauceBytes;
   const uint8_t* record = file.data() + recordAt;
-  // The version is not checked: "SAUCE" alone marks the record.
+  // The version is not checked: "SAUCE" marks the record, and a 1Ah before
+  // it (or its comment block), or a size that says where the data ends,
+  // tells it from a drawing that happens to hold the word.
   if (std::memcmp(record, kSauceId, 5) != 0) return split;
+  size_t end = recordAt;
+  size_t blockBytes = 5 + record[kCommentsAt] * kCommentLineBytes;
+  // A comment block counts only where it is really there: a count that
+  // reaches before the file's start, or lands on anything but its mark,
+  // is ignored.
+  if (record[kCommentsAt] > 0 && blockBytes <= recordAt &&
+      std::memcmp(file.data() + recordAt - blockBytes, kCommentId, 5) == 0) {
+    end = recordAt - blockBytes;
+  }
+  uint32_t fileSize = Read32(record + kFileSizeAt);
+  bool separated = end > 0 && file[end - 1] == kEndOfText;
+  if (!separated && fileSize != end) return split;
   split.sauce = {true,
                  record[kDataTypeAt],
                  record[kFileTypeAt],
                  Read16(record + kTInfo1At),
                  Read16(record + kTInfo2At),
                  record[kFlagsAt]};
-  size_t end = recordAt;
-  // A comment block counts only where it is really there: a count that
-  // reaches before the file's start, or lands on anything but its mark,
-  // is ignored.
-  size_t blockBytes = 5 + record[kCommentsAt] * kCommentLineBytes;
-  if (record[kCommentsAt] > 0 && blockBytes <= recordAt &&
-      std::memcmp(file.data() + recordAt - blockBytes, kCommentId, 5) == 0) {
-    end = recordAt - blockBytes;
-  }
-  // The 1Ah before the record is no part of the data, unless the record's
-  // own size says the data runs up to it (a BIN whose last byte is 1Ah and
-  // that has no separator).
-  if (end > 0 && file[end - 1] == kEndOfText && Read32(record + kFileSizeAt) != end) --end;
+  // The 1Ah is no part of the data, unless the record's own size says the
+  // data runs up to it (a BIN whose last byte is 1Ah, with no separator).
+  if (separated && fileSize != end) --end;
   split.data = file.first(end);
   return split;
 }

@@ -321,8 +321,9 @@ TEST(AnsiRoundTripTest, AsciiKeepsTheCharacters) {
   LoadResult loaded = ReadArtFile(WriteArtFile(page, ArtFormat::kAscii, TestSaveFacts()).bytes, ArtFormat::kAscii);
   ASSERT_TRUE(loaded.ok);
   EXPECT_EQ(loaded.lines, 8);
+  ArtPage expected = AsWrittenToText(page);
   for (int offset = 0; offset < kArtPageBytes; offset += 2) {
-    ASSERT_EQ(loaded.page.bytes[offset], AsWrittenToText(page).bytes[offset]) << offset;
+    ASSERT_EQ(loaded.page.bytes[offset], expected.bytes[offset]) << offset;
     ASSERT_EQ(loaded.page.bytes[offset + 1], 7) << offset;
   }
 }
