@@ -77,6 +77,7 @@ class FileModeOnPty : public ::testing::Test {
 
   // Started on a file: its drawing shows, and the status line is up.
   void StartOn(const std::vector<std::string>& names) {
+    EndPtySession(session);
     session = PtySession{};
     PtyOptions options;
     options.arguments = names;
