@@ -143,8 +143,9 @@ void AppendValueLines(std::vector<uint8_t>& out, const ArtPage& page, ProgramFor
 }
 
 constexpr std::string_view kWhatTheTableHolds =
-    "a drawing of 80 x 200 cells in code page 437, each its character then its\n"
-    "attribute (background * 16 + foreground, bit 7 blink), row by row: 32000 bytes";
+    "a drawing of 80 x 200 cells in code page 437,\n"
+    "each its character then its attribute (background * 16 + foreground,\n"
+    "bit 7 blink), row by row: 32000 bytes";
 
 // Each line of the description with `lead` before it.
 std::string DescriptionLines(std::string_view name, std::string_view lead) {
@@ -161,8 +162,7 @@ void WriteCTable(const ArtPage& page, const std::string& name, std::vector<uint8
   AppendText(out, "/* " + DescriptionLines(name, "   ").substr(3));
   out.pop_back();
   AppendText(out, " */\n#define " + macro + "_WIDTH 80\n#define " + macro + "_HEIGHT 200\n");
-  AppendText(out, "const unsigned char " + name + "[" + macro + "_WIDTH * " + macro +
-                      "_HEIGHT * 2] = {\n");
+  AppendText(out, "const unsigned char " + name + "[32000] = {\n");
   AppendValueLines(out, page, ProgramFormat::kCTable, "  ", ",\n");
   AppendText(out, "};\n");
 }
@@ -177,8 +177,7 @@ void WritePascalTable(const ArtPage& page, const std::string& name, std::vector<
   AppendText(out, "(* " + DescriptionLines(name, "   ").substr(3));
   AppendText(out, "   A const section: include it in a declaration part. *)\nconst\n");
   AppendText(out, "  " + name + "_width = 80;\n  " + name + "_height = 200;\n");
-  AppendText(out, "  " + name + ": array[0.." + name + "_width * " + name +
-                      "_height * 2 - 1] of Byte = (\n");
+  AppendText(out, "  " + name + ": array[0..31999] of Byte = (\n");
   AppendValueLines(out, page, ProgramFormat::kPascalTable, "    ", ",\n");
   out.pop_back();
   AppendText(out, ");\n");
