@@ -378,4 +378,188 @@ TEST(Pcx, ReadByPillowEqualsTheWindowsPicture) {
   }
 }
 
+// ---- The DOS programs ----
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(VELLUMARK_SOURCE_DIR) + "/" + relative;
+}
+
+TEST(DosPrograms, StubsAreWhatNasmMakesOfTheirSources) {
+  if (!HasCommand("nasm")) GTEST_SKIP() << "nasm is not installed (package nasm)";
+  ScratchFolder folder;
+  const std::pair<ProgramFormat, const char*> stubs[] = {
+      {ProgramFormat::kComFile, "formats/dos/show.asm"},
+      {ProgramFormat::kExeScroller, "formats/dos/scroll.asm"}};
+  for (auto [format, source] : stubs) {
+    SCOPED_TRACE(source);
+    ASSERT_TRUE(RunIn(folder, "nasm -f bin -o stub.bin '" + SourcePath(source) + "'")) << LogOf(folder);
+    std::span<const uint8_t> kept = DosProgramStub(format);
+    EXPECT_EQ(ReadBytes(folder / "stub.bin"), std::vector<uint8_t>(kept.begin(), kept.end()))
+        << "the kept bytes are stale: run tools/dos-stubs.sh";
+  }
+}
+
+// The page's lines top + 1 onward as the screen must show them: an empty
+// cell as a blank.
+std::vector<uint8_t> ShownLines(const ArtPage& page, int top, int rows) {
+  std::vector<uint8_t> cells(page.bytes + top * 160, page.bytes + (top + rows) * 160);
+  for (size_t i = 0; i < cells.size(); i += 2) {
+    if (cells[i] == 0 || cells[i + 1] == 0) {
+      cells[i] = 32;
+      cells[i + 1] = 7;
+    }
+  }
+  return cells;
+}
+
+TEST(DosPrograms, AreTheStubThenTheRowsThenTheShownCells) {
+  ArtPage page = MixedPage();
+  for (ProgramFormat format : {ProgramFormat::kComFile, ProgramFormat::kExeScroller}) {
+    for (int rows : {25, 50}) {
+      std::vector<uint8_t> program = WriteProgramFile(page, format, FactsFor("x", rows, 90)).bytes;
+      std::span<const uint8_t> stub = DosProgramStub(format);
+      ASSERT_EQ(program.size(), stub.size() + 1 + kArtPageBytes);
+      EXPECT_TRUE(std::equal(stub.begin(), stub.end(), program.begin()));
+      EXPECT_EQ(program[stub.size()], rows);
+      std::vector<uint8_t> cells(program.begin() + static_cast<ptrdiff_t>(stub.size()) + 1, program.end());
+      EXPECT_EQ(cells, ShownLines(page, 0, 200));
+      EXPECT_EQ(cells[0], 32);  // the page's empty first cell, shown blank
+      EXPECT_EQ(cells[1], 7);
+    }
+  }
+  // A .COM is loaded into one 64 KiB segment after its 256-byte prefix, and
+  // needs room for its stack.
+  EXPECT_LT(WriteProgramFile(page, ProgramFormat::kComFile, FactsFor("x")).bytes.size(),
+            size_t{65536 - 256 - 512});
+  // The .EXE's header tells DOS the file's length.
+  std::vector<uint8_t> exe = WriteProgramFile(page, ProgramFormat::kExeScroller, FactsFor("x")).bytes;
+  int lastPageBytes = exe[2] | exe[3] << 8, pages = exe[4] | exe[5] << 8;
+  EXPECT_EQ(size_t((pages - 1) * 512 + lastPageBytes), exe.size());
+}
+
+// What the screen showed when a program waited for a key, as the tests'
+// resident program wrote it down.
+struct Snapshot {
+  bool found = false;
+  int mode = 0, rows = 0, columns = 0;
+  bool cursorHidden = false;
+  std::vector<uint8_t> text;  // 50 rows of 80 cells from B800h
+};
+
+Snapshot ReadSnapshot(const std::string& path) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  Snapshot snapshot;
+  if (bytes.size() != 6 + 8000) return snapshot;
+  snapshot.found = true;
+  snapshot.mode = bytes[0];
+  snapshot.rows = bytes[1] + 1;
+  snapshot.columns = bytes[2] | bytes[3] << 8;
+  snapshot.cursorHidden = (bytes[5] & 0x20) != 0;  // the cursor's start line past its cell
+  snapshot.text.assign(bytes.begin() + 6, bytes.end());
+  return snapshot;
+}
+
+// Runs `program` in DOSBox with the tests' resident snapshot program
+// installed and `keys` (scan code * 256 + character) waiting in the
+// keyboard buffer, then one snapshot more (SNAPZ) after it ends.
+bool RunInDosBox(const ScratchFolder& folder, const std::string& program, const std::string& keys) {
+  if (!RunIn(folder, "nasm -f bin -o SNAP.COM '" + SourcePath("tests/dos/snap.asm") + "'")) return false;
+  if (!keys.empty() &&
+      !RunIn(folder, "nasm -f bin -DKEYS=" + keys + " -o KEYS.COM '" + SourcePath("tests/dos/keys.asm") + "'")) {
+    return false;
+  }
+  WriteText(folder / "dosbox.conf",
+            "[sdl]\noutput=surface\n[dosbox]\nmachine=svga_s3\n[cpu]\ncore=normal\ncycles=max\n"
+            "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+            "[autoexec]\nmount c \"" + folder.path().string() + "\"\nc:\nSNAP\n" +
+                (keys.empty() ? "" : "KEYS\n") + program + "\nSNAP NOW\nexit\n");
+  // DOSBox keeps its own settings below HOME: the folder is its home.
+  return RunIn(folder, "HOME=. SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 "
+                       "dosbox -conf dosbox.conf -exit");
+}
+
+// Whether DOSBox runs a DOS program here at all, and why not.
+const std::string& WhyDosBoxCannotRun() {
+  static const std::string why = [] () -> std::string {
+    if (!HasCommand("dosbox")) return "DOSBox is not installed (package dosbox)";
+    if (!HasCommand("nasm")) return "nasm is not installed (package nasm)";
+    ScratchFolder folder;
+    if (!RunInDosBox(folder, "", "") || !ReadSnapshot(folder / "SNAPZ.BIN").found) {
+      std::string log = LogOf(folder);
+      return "DOSBox does not start here: " + log.substr(log.size() > 300 ? log.size() - 300 : 0);
+    }
+    return "";
+  }();
+  return why;
+}
+
+class DosProgramTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DosProgramTest, ComShowsTheFirstScreenUntilAKeyThenGivesBack80x25) {
+  if (!WhyDosBoxCannotRun().empty()) GTEST_SKIP() << WhyDosBoxCannotRun();
+  int rows = GetParam();
+  ArtPage page = MixedPage();
+  ScratchFolder folder;
+  WriteBytes(folder / "SHOW.COM",
+             WriteProgramFile(page, ProgramFormat::kComFile, FactsFor("show", rows, 40)).bytes);
+  ASSERT_TRUE(RunInDosBox(folder, "SHOW", "0x1C0D")) << LogOf(folder);
+
+  Snapshot shown = ReadSnapshot(folder / "SNAPA.BIN");
+  ASSERT_TRUE(shown.found) << "the program never waited for a key: " << LogOf(folder);
+  EXPECT_EQ(shown.mode, 3);
+  EXPECT_EQ(shown.rows, rows);
+  EXPECT_EQ(shown.columns, 80);
+  EXPECT_TRUE(shown.cursorHidden);
+  EXPECT_EQ(std::vector<uint8_t>(shown.text.begin(), shown.text.begin() + rows * 160),
+            ShownLines(page, 0, rows));
+  EXPECT_FALSE(ReadSnapshot(folder / "SNAPB.BIN").found) << "it waited for a second key";
+
+  Snapshot after = ReadSnapshot(folder / "SNAPZ.BIN");
+  ASSERT_TRUE(after.found) << "the program did not end";
+  EXPECT_EQ(after.mode, 3);
+  EXPECT_EQ(after.rows, 25);
+  EXPECT_FALSE(after.cursorHidden);
+}
+
+TEST_P(DosProgramTest, ExeScrollsThePageWithItsKeysAndEndsOnEsc) {
+  if (!WhyDosBoxCannotRun().empty()) GTEST_SKIP() << WhyDosBoxCannotRun();
+  int rows = GetParam();
+  int last = 200 - rows;  // the top line of the last screen, from 0
+  ArtPage page = MixedPage();
+  ScratchFolder folder;
+  WriteBytes(folder / "SCROLL.EXE",
+             WriteProgramFile(page, ProgramFormat::kExeScroller, FactsFor("scroll", rows, 40)).bytes);
+  // PgDn, PgDn, Down, Down, x (no scroll key), End, Down, Up, Up, PgUp,
+  // Home, Up, Esc: 13 keys, as the BIOS's buffer holds 15.
+  const std::string keys =
+      "0x5100,0x5100,0x5000,0x5000,0x2D78,0x4F00,0x5000,0x4800,0x4800,0x4900,0x4700,0x4800,0x011B";
+  ASSERT_TRUE(RunInDosBox(folder, "SCROLL", keys)) << LogOf(folder);
+
+  // The screen's top line each time the program waits: before the first
+  // key, and after each but Esc.
+  const int tops[] = {0,    rows, 2 * rows, 2 * rows + 1, 2 * rows + 2,    2 * rows + 2, last,
+                      last, last - 1, last - 2, last - 2 - rows, 0, 0};
+  for (size_t wait = 0; wait < std::size(tops); ++wait) {
+    std::string name = std::string("SNAP") + static_cast<char>('A' + wait) + ".BIN";
+    SCOPED_TRACE(name);
+    Snapshot shown = ReadSnapshot(folder / name);
+    ASSERT_TRUE(shown.found) << LogOf(folder);
+    EXPECT_EQ(shown.mode, 3);
+    EXPECT_EQ(shown.rows, rows);
+    EXPECT_TRUE(shown.cursorHidden);
+    EXPECT_EQ(std::vector<uint8_t>(shown.text.begin(), shown.text.begin() + rows * 160),
+              ShownLines(page, tops[wait], rows))
+        << "expected the screen from line " << tops[wait] + 1;
+  }
+  Snapshot after = ReadSnapshot(folder / "SNAPZ.BIN");
+  ASSERT_TRUE(after.found) << "the program did not end on Esc";
+  EXPECT_EQ(after.mode, 3);
+  EXPECT_EQ(after.rows, 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DosProgramTest, ::testing::Values(25, 50),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return "rows" + std::to_string(info.param);
+                         });
+
 }  // namespace
