@@ -2,10 +2,10 @@
 // each text its own compiler or interpreter takes as it is, holding the
 // page's 32,000 bytes (the BIN's) with the width and the height beside them.
 #include <algorithm>
-#include <iterator>
-#include <span>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
+#include <span>
 
 #include "formats/art_programs.h"
 
@@ -35,7 +35,6 @@ constexpr std::string_view kPascalWords[] = {
     "packed", "procedure", "program", "property", "raise", "record", "reintroduce", "repeat",
     "resourcestring", "self", "set", "shl", "shr", "string", "then", "threadvar", "to", "try",
     "type", "unit", "until", "uses", "var", "while", "with", "xor"};
-
 
 // BASIC's words: an interpreter reads a name that begins with one as the
 // word (ORANGE is OR ANGE), so a name may not begin with any of them.
@@ -100,10 +99,7 @@ bool NeedsPrefix(const std::string& name, ProgramFormat language) {
   if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return true;
   switch (language) {
     case ProgramFormat::kCTable: return IsAmong(kCWords, name);
-    case ProgramFormat::kPascalTable: {
-      std::string lower = LowerCased(name);
-      return IsAmong(kPascalWords, lower);
-    }
+    case ProgramFormat::kPascalTable: return IsAmong(kPascalWords, LowerCased(name));
     case ProgramFormat::kBasicTable: return BeginsWithBasicWord(name);
     default: return false;  // NASM's names carry a $, which makes any of them a name
   }
