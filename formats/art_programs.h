@@ -19,9 +19,9 @@ enum class ProgramFormat : uint8_t {
   kAsmTable,     // NASM: db lines that assemble (-f bin) to exactly the page's bytes
   kPascalTable,  // Pascal: a const section, for {$I ...} in a declaration part
   kBasicTable,   // BASIC: numbered lines, two variables and DATA lines
-  kPcx,          // the first screen as the VGA shows it, 720x400 in 16 colours
-  kComFile,      // DOS .COM: shows the first screen until a key
-  kExeScroller,  // DOS .EXE: shows the page and scrolls it until Esc
+  kPcx,          // the screen from the window's top line as the VGA shows it, 720x400 in 16 colours
+  kComFile,      // DOS .COM: shows the page's first screen (from line 1) until a key
+  kExeScroller,  // DOS .EXE: shows the page from line 1 and scrolls it until Esc
 };
 
 // The whole file. The tables hold the page's 32,000 bytes as they are (the
@@ -44,7 +44,7 @@ std::vector<uint8_t> WriteDosProgram(const ArtPage& page, ProgramFormat format,
 // The name a table is given in its language, made from the file's name:
 // letters and digits kept, every other run of bytes one underscore (none in
 // BASIC, whose names are letters and digits), at most 24 characters, never
-// empty. A name that starts with a digit, or is a word of the language (or,
+// empty (the cut made before a prefix). A name that starts with a digit, or is a word of the language (or,
 // in BASIC, begins with one), gets "art" before it. NASM needs no list:
 // its names are written with a leading $, which keeps any name from
 // reading as a register or an instruction.
