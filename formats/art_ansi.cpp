@@ -300,7 +300,9 @@ void ChangeAnsiPen(std::vector<uint8_t>& out, int pen, uint8_t attribute) {
   out.push_back('m');
 }
 
-void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+void AppendText(std::vector<uint8_t>& out, const char* text) {
+  for (; *text != '\0'; ++text) out.push_back(static_cast<uint8_t>(*text));
+}
 
 struct WrittenCell {
   uint8_t character, attribute;
