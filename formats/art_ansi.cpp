@@ -94,8 +94,10 @@ void ReturnCarriage(TextCursor& cursor) {
   cursor.column = 0;
 }
 
+// Right after column 80 there is no stop left on the line: the tab would
+// only bring the next character back over the last one written.
 void MoveToTab(TextCursor& cursor) {
-  cursor.pendingWrap = false;
+  if (cursor.pendingWrap) return;
   cursor.column = std::min(cursor.width - 1, (cursor.column / kTabStop + 1) * kTabStop);
 }
 
