@@ -392,7 +392,10 @@ long CountCellsHolding(const ArtPage& page, uint8_t character) {
 
 long CountControlCells(const ArtPage& page) {
   long count = 0;
-  for (uint8_t control : {0x09, 0x0A, 0x0D, 0x1A, 0x1B}) count += CountCellsHolding(page, control);
+  for (int offset = 0; offset < kArtPageBytes; offset += 2) {
+    uint8_t character = page.bytes[offset];
+    if (IsTextControl(character) && !IsEmptyCell(character, page.bytes[offset + 1])) ++count;
+  }
   return count;
 }
 
