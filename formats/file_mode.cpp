@@ -232,12 +232,20 @@ bool IsOwnOrMissing(const std::string& path) {
 
 namespace {
 
-// The line a save leaves on the status line.
-std::string SaveReport(const std::string& path, const ArtFileBytes& file, const FileSaved& saved) {
-  if (!saved.ok) return "not saved: " + ScreenNameOf(path) + ": " + saved.reason;
-  std::string text = "saved " + ScreenNameOf(path) + " (" + std::to_string(file.bytes.size()) + " bytes)";
+std::string SaveReportNaming(const std::string& name, const ArtFileBytes& file, const FileSaved& saved) {
+  if (!saved.ok) return "not saved: " + name + ": " + saved.reason;
+  std::string text = "saved " + name + " (" + std::to_string(file.bytes.size()) + " bytes)";
   if (!file.notes.empty()) text += "; " + file.notes;
   return text;
+}
+
+// The line a save leaves on the status line; where the whole path would
+// not let it fit the row, the file's own name alone.
+std::string SaveReport(const std::string& path, const ArtFileBytes& file, const FileSaved& saved) {
+  std::string text = SaveReportNaming(ScreenNameOf(path), file, saved);
+  size_t slash = path.rfind('/');
+  if (text.size() <= static_cast<size_t>(kColumns) || slash == std::string::npos) return text;
+  return SaveReportNaming(ScreenNameOf(path.substr(slash + 1)), file, saved);
 }
 
 FileSaved SaveForTheUser(const std::string& path, const ArtFileBytes& file) {
