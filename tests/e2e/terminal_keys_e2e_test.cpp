@@ -120,4 +120,24 @@ TEST_F(ProgramOnPty, CharacterSetKeysInEachTerminalsFormsPickTheirSets) {
   }
 }
 
+// The editor behind: while the colour chooser slides in it takes no key,
+// and the keys typed meanwhile fill its queue and more. An Esc and a key
+// typed well apart in that time stay two keys (Esc ends the foreground
+// phase, x is ignored), never Alt+X, however late they are decoded.
+TEST_F(ProgramOnPty, EscAndAKeyTypedApartWhileTheEditorIsBehindStayTwoKeys) {
+  Start();
+  SendToPty(session, "\x1b" "a");  // Alt+A: the chooser slides in, two thirds of a second
+  usleep(50 * 1000);
+  SendToPty(session, std::string(1500, 'z'));  // more than the key queue holds, ignored by the chooser
+  usleep(20 * 1000);
+  SendToPty(session, "\x1b");
+  usleep(200 * 1000);
+  SendToPty(session, "x");
+  EXPECT_TRUE(WaitForScreenText(session, "choose background color", 5000)) << ScreenText(session);
+  SendToPty(session, "\r");
+  WaitForQuiet(session, 300, 3000);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
+}
+
 }  // namespace
