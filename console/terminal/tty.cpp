@@ -380,7 +380,7 @@ std::string DrawingSetup() {
 // Sent with the first frame, not at start-up: a start that fails before
 // anything is drawn leaves the terminal untouched (on the program's own
 // Linux console, what start-up took there is given back on that way too). The questions go first,
-// so that the cursor's colour is asked before it is set.
+// so that the cursor's colour and shape are asked before they are set.
 void BeginDrawing() {
   terminal.drawing = true;
   terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
@@ -502,6 +502,8 @@ void DropInput(int count) {
 void DecodeInput() {
   if (VtKeyCodesArrive()) {
     terminal.escapeDeadlineMs = -1;
+    // Key codes carry no waits: they stay read until the queue has room.
+    if (terminal.keys.count >= kQueuedKeys) return;
     size_t taken = DecodeVtKeys(std::span<const uint8_t>(terminal.input, terminal.inputLength), DeliverVtEvent);
     DropInput(static_cast<int>(taken));
     return;
