@@ -181,6 +181,9 @@ const AnswerCase kAnswers[] = {
     // XTGETTCAP, one name an answer.
     {"ColorsAnswered256", "xterm", "\x1bP1+r636f6c6f7273=323536\x1b\\", ColorMode::kIndexed, false},
     {"ColorsAnswered8", "xterm", "\x1bP1+r636f6c6f7273=38\x1b\\", ColorMode::kAnsi, false},
+    {"ColorsAnsweredInEightBitControls", "xterm", "\x90" "1+r636f6c6f7273=323536\x9c", ColorMode::kIndexed, false},
+    {"ColorsAnsweredInEightBitControlsInUtf8", "xterm", "\xc2\x90" "1+r636f6c6f7273=323536\xc2\x9c",
+     ColorMode::kIndexed, false},
     {"RgbAnswered", "xterm", "\x1bP1+r524742=382f382f38\x1b\\", ColorMode::kDirect, false},
     {"RgbUnknownColors256", "mlterm", "\x1bP0+r524742\x1b\\\x1bP1+r636f6c6f7273=323536\x1b\\", ColorMode::kIndexed,
      false},
