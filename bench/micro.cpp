@@ -201,7 +201,7 @@ void DecodeKeyStream(benchmark::State& state) {
     KeyDecoder decoder;
     std::span<const uint8_t> rest(bytes);
     while (!rest.empty()) {
-      DecodeResult result = DecodeNextKey(rest, 0, decoder);
+      DecodeResult result = DecodeNextKey(rest, 0, 0, decoder);
       if (result.kind == DecodeKind::kNeedMore) break;
       keys += result.kind == DecodeKind::kKey;
       benchmark::DoNotOptimize(result);

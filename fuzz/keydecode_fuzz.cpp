@@ -67,7 +67,8 @@ const char* XtermLikeString(const char* capName) {
 
 // The terminal's grammar, written out here on its own: a sequence has
 // clearly begun when ESC, its introducer and the next byte came in one read;
-// from there it runs to its final byte or string terminator, however late.
+// from there it runs to its final byte or string terminator, however late,
+// but a string is over once no byte of it came for the long wait.
 constexpr uint8_t kEsc = 0x1B;
 
 bool Final(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
@@ -76,6 +77,7 @@ bool Parameter(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
 struct Stream {
   std::vector<uint8_t> bytes;
   std::vector<int> readOf;  // which read each byte came in
+  std::vector<int64_t> arrivalMs;  // when each byte came
   bool st = false;          // st's Ctrl+Del is CSI M alone, never a mouse report
 };
 
@@ -110,7 +112,21 @@ size_t BegunSequenceEnd(const Stream& stream, size_t at) {
   }
   bool string = introducer == 'P' || introducer == ']' || introducer == '_' || introducer == '^' || introducer == 'X';
   if (!string || third < 0x20) return at;
+  int owed = 0;  // bytes still to come of a UTF-8 character
+  uint8_t lead = 0;
   for (size_t j = at + 2; j < n; ++j) {
+    if (j > at + 2 && stream.arrivalMs[j] - stream.arrivalMs[j - 1] >= kSequenceTimeoutMs) return j;
+    // The 8-bit ST, alone or as the character U+009C, ends it; inside
+    // another character it is that character's.
+    if (owed > 0 && b[j] >= 0x80 && b[j] <= 0xBF) {
+      if (lead == 0xC2 && b[j] == 0x9C) return j + 1;
+      --owed;
+      continue;
+    }
+    owed = 0;
+    if (b[j] == 0x9C) return j + 1;
+    lead = b[j];
+    owed = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
     if (b[j] == 0x07) return j + 1;
     if (b[j] == kEsc) {
       bool terminator = j + 1 < n && b[j + 1] == '\\' && stream.readOf[j] == stream.readOf[j + 1];
@@ -210,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes.empty()) break;
     stream.bytes.insert(stream.bytes.end(), bytes.begin(), bytes.end());
     stream.readOf.insert(stream.readOf.end(), bytes.size(), static_cast<int>(reads.size()));
+    stream.arrivalMs.insert(stream.arrivalMs.end(), bytes.size(), clock);
     reads.push_back({clock, stream.bytes.size()});
   }
   stream.st = decoder.st;
@@ -221,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (;;) {
     while (decoded < arrived) {
       std::span<const uint8_t> bytes(stream.bytes.data() + decoded, arrived - decoded);
-      DecodeResult result = DecodeNextKey(bytes, nowMs, decoder);
+      std::span<const int64_t> arrivals(stream.arrivalMs.data() + decoded, arrived - decoded);
+      DecodeResult result = DecodeNextKey(bytes, arrivals, nowMs, decoder);
       CheckResult(result, bytes.size(), nowMs, decoded);
       if (result.kind == DecodeKind::kNeedMore) {
         if (deadline == nowMs) Fail("still waiting at the deadline it named", decoded);

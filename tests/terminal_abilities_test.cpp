@@ -59,7 +59,6 @@ struct EntryCase {
   bool eraseInPen;
   bool underlineCursor;
   bool cursorColor;
-  bool cursorColorAsked;
 };
 
 void PrintTo(const EntryCase& test, std::ostream* os) { *os << test.term; }
@@ -67,20 +66,20 @@ void PrintTo(const EntryCase& test, std::ostream* os) { *os << test.term; }
 // tmux and screen promise no bce; vt100 neither edits lines nor erases
 // without padding; dumb cannot place its cursor at all.
 const EntryCase kEntries[] = {
-    // term              cup    colours             asks   chars  lines  bce    under  colour asked
-    {"xterm",            true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true,  false},
-    {"xterm-256color",   true,  ColorMode::kIndexed, false, true,  true,  true,  true,  true,  false},
-    {"tmux",             true,  ColorMode::kAnsi,    true,  true,  true,  false, true,  true,  false},
-    {"tmux-256color",    true,  ColorMode::kIndexed, false, true,  true,  false, true,  true,  false},
-    {"screen",           true,  ColorMode::kAnsi,    true,  true,  true,  false, true,  true,  false},
-    {"linux",            true,  ColorMode::kAnsi,    false, true,  true,  true,  false, false, false},
-    {"rxvt-unicode",     true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true,  true},
-    {"rxvt-unicode-256color", true, ColorMode::kIndexed, false, true, true, true, true,  true,  true},
-    {"st",               true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true,  true},
-    {"st-256color",      true,  ColorMode::kIndexed, false, true,  true,  true,  true,  true,  true},
-    {"mlterm",           true,  ColorMode::kAnsi,    true,  true,  true,  true,  false, true,  false},
-    {"vt100",            true,  ColorMode::kAnsi,    true,  false, false, false, true,  true,  false},
-    {"dumb",             false, ColorMode::kAnsi,    true,  false, false, false, true,  true,  false},
+    // term              cup    colours             asks   chars  lines  bce    under  colour
+    {"xterm",            true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true},
+    {"xterm-256color",   true,  ColorMode::kIndexed, false, true,  true,  true,  true,  true},
+    {"tmux",             true,  ColorMode::kAnsi,    true,  true,  true,  false, true,  true},
+    {"tmux-256color",    true,  ColorMode::kIndexed, false, true,  true,  false, true,  true},
+    {"screen",           true,  ColorMode::kAnsi,    true,  true,  true,  false, true,  true},
+    {"linux",            true,  ColorMode::kAnsi,    false, true,  true,  true,  false, false},
+    {"rxvt-unicode",     true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true},
+    {"rxvt-unicode-256color", true, ColorMode::kIndexed, false, true, true, true, true,  true},
+    {"st",               true,  ColorMode::kAnsi,    true,  true,  true,  true,  true,  true},
+    {"st-256color",      true,  ColorMode::kIndexed, false, true,  true,  true,  true,  true},
+    {"mlterm",           true,  ColorMode::kAnsi,    true,  true,  true,  true,  false, true},
+    {"vt100",            true,  ColorMode::kAnsi,    true,  false, false, false, true,  true},
+    {"dumb",             false, ColorMode::kAnsi,    true,  false, false, false, true,  true},
 };
 
 class TerminalEntryTest : public ::testing::TestWithParam<EntryCase> {};
@@ -97,7 +96,6 @@ TEST_P(TerminalEntryTest, TheDescriptionGivesThePresentersFlags) {
   EXPECT_EQ(abilities.eraseInPen, test.eraseInPen);
   EXPECT_EQ(abilities.underlineCursor, test.underlineCursor);
   EXPECT_EQ(abilities.cursorColor, test.cursorColor);
-  EXPECT_EQ(abilities.cursorColorAsked, test.cursorColorAsked);
   EXPECT_FALSE(abilities.synchronizedUpdates) << "never assumed";
 }
 
@@ -150,7 +148,7 @@ TerminalFacts FactsAfterAnswers(const std::string& answers) {
   KeyDecoder decoder;
   std::span<const uint8_t> bytes = Bytes(answers);
   while (!bytes.empty()) {
-    DecodeResult result = DecodeNextKey(bytes, 0, decoder);
+    DecodeResult result = DecodeNextKey(bytes, 0, 0, decoder);
     EXPECT_EQ(result.kind, DecodeKind::kReport) << "not taken as an answer";
     if (result.kind == DecodeKind::kNeedMore || result.length == 0) break;
     ReadTerminalReport(bytes.first(result.length), facts.report);
@@ -183,6 +181,9 @@ const AnswerCase kAnswers[] = {
     // XTGETTCAP, one name an answer.
     {"ColorsAnswered256", "xterm", "\x1bP1+r636f6c6f7273=323536\x1b\\", ColorMode::kIndexed, false},
     {"ColorsAnswered8", "xterm", "\x1bP1+r636f6c6f7273=38\x1b\\", ColorMode::kAnsi, false},
+    {"ColorsAnsweredInEightBitControls", "xterm", "\x90" "1+r636f6c6f7273=323536\x9c", ColorMode::kIndexed, false},
+    {"ColorsAnsweredInEightBitControlsInUtf8", "xterm", "\xc2\x90" "1+r636f6c6f7273=323536\xc2\x9c",
+     ColorMode::kIndexed, false},
     {"RgbAnswered", "xterm", "\x1bP1+r524742=382f382f38\x1b\\", ColorMode::kDirect, false},
     {"RgbUnknownColors256", "mlterm", "\x1bP0+r524742\x1b\\\x1bP1+r636f6c6f7273=323536\x1b\\", ColorMode::kIndexed,
      false},
@@ -235,13 +236,11 @@ TEST(TerminalAbilitiesTest, TheQuestionsFollowWhatIsUnknown) {
   ASSERT_NE(set, std::string::npos);
   EXPECT_LT(set, xterm.find("\x1bP$qm\x1b\\"));
   EXPECT_LT(xterm.find("\x1bP$qm\x1b\\"), xterm.rfind("\x1b[0m"));
-  EXPECT_EQ(xterm.find("\x1b]12;?"), std::string::npos);
 
   std::string indexed = TerminalQuestions(AbilitiesOf("xterm-256color"));
-  EXPECT_EQ(indexed, "\x1b[?2026$p\x1b[?u") << "nothing asked of colours promised";
+  EXPECT_EQ(indexed, "\x1b[?2026$p\x1b[?u\x1b]12;?\x1b\\\x1bP$q q\x1b\\")
+      << "nothing asked of colours promised; the cursor's colour and shape, to give back";
   EXPECT_EQ(TerminalQuestions(AbilitiesOf("linux")), "") << "the Linux console would print questions";
-  std::string rxvt = TerminalQuestions(AbilitiesOf("rxvt-unicode-256color"));
-  EXPECT_NE(rxvt.find("\x1b]12;?\x1b\\"), std::string::npos) << "its own cursor colour, to set back";
 }
 
 TEST(TerminalAbilitiesTest, OnlyAPlainColourIsTakenFromTheCursorColourAnswer) {
@@ -264,5 +263,77 @@ TEST(TerminalAbilitiesTest, OnlyAPlainColourIsTakenFromTheCursorColourAnswer) {
     EXPECT_EQ(CursorColorAnswer(Bytes(c.answer)), c.color) << c.answer.substr(1);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// ---- The cursor given back ----
+
+// The answers as the backend takes them: the decoder finds them among the
+// keys, a setting's answer is read as a report, the colour's from the
+// strings dropped as no key; then what the exit sends for the cursor.
+std::string CursorGivenBackAfter(const char* term, const std::string& answers) {
+  TerminalFacts facts;
+  KeyDecoder decoder;
+  std::string color;
+  std::span<const uint8_t> bytes = Bytes(answers);
+  while (!bytes.empty()) {
+    DecodeResult result = DecodeNextKey(bytes, 0, 10000, decoder);
+    if (result.kind == DecodeKind::kNeedMore || result.length == 0) break;
+    std::span<const uint8_t> sequence = bytes.first(result.length);
+    if (result.kind == DecodeKind::kReport) ReadSettingAnswer(sequence, facts.report);
+    if (result.kind == DecodeKind::kDrop && !CursorColorAnswer(sequence).empty()) color = CursorColorAnswer(sequence);
+    bytes = bytes.subspan(result.length);
+  }
+  return CursorGivenBack(AbilitiesOf(term, facts), facts.report, color);
+}
+
+struct GivenBackCase {
+  const char* name;
+  const char* term;
+  std::string answers;
+  std::string givenBack;
+};
+
+void PrintTo(const GivenBackCase& test, std::ostream* os) { *os << test.name; }
+
+const std::string kDefaults = "\x1b[0 q\x1b]112\a";
+
+const GivenBackCase kGivenBack[] = {
+    {"NothingAnswered", "xterm-256color", "", kDefaults},
+    {"ARedBar", "xterm-256color", "\x1b]12;rgb:ffff/0000/0000\x1b\\\x1bP1$r6 q\x1b\\",
+     "\x1b[6 q\x1b]12;rgb:ffff/0000/0000\x1b\\"},
+    {"OnlyTheShape", "xterm-kitty", "\x1bP1$r4 q\x1b\\", "\x1b[4 q\x1b]112\a"},
+    {"OnlyTheColourEndedByBel", "st-256color", "\x1b]12;rgb:cccc/cccc/cccc\a",
+     "\x1b[0 q\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+    {"TheOtherCountOfTheSettingsAnswer", "xterm", "\x1bP0$r3 q\x1b\\", "\x1b[3 q\x1b]112\a"},
+    {"EightBitAnswers", "xterm-256color", "\x9d" "12;#ff0000\x9c" "\x90" "1$r5 q\x9c",
+     "\x1b[5 q\x1b]12;#ff0000\x1b\\"},
+    {"EightBitAnswersInUtf8", "xterm-256color", "\xc2\x9d" "12;#ff0000\xc2\x9c" "\xc2\x90" "1$r1 q\xc2\x9c",
+     "\x1b[1 q\x1b]12;#ff0000\x1b\\"},
+    // Whatever else an answer holds is no shape and no colour: nothing of it
+    // is sent back.
+    {"AShapeNoTerminalHas", "xterm-256color", "\x1bP1$r9 q\x1b\\", kDefaults},
+    {"AShapeOfTwoDigits", "xterm-256color", "\x1bP1$r12 q\x1b\\", kDefaults},
+    {"AShapeWithMoreParameters", "xterm-256color", "\x1bP1$r2;1 q\x1b\\", kDefaults},
+    {"AShapeWithoutItsSpace", "xterm-256color", "\x1bP1$r2q\x1b\\", kDefaults},
+    {"AShapeEndedByBel", "xterm-256color", "\x1bP1$r2 q\a", kDefaults},
+    {"AShapeCarryingASequence", "xterm-256color", "\x1bP1$r2 q\x1b[2J\x1b\\", kDefaults},
+    {"AColourCarryingASequence", "xterm-256color", "\x1b]12;red\x1b]0;title\a", kDefaults},
+    {"AColourCarryingAnSgr", "xterm-256color", "\x1b]12;red\x1b[31m\a", kDefaults},
+    {"AColourWithASemicolon", "xterm-256color", "\x1b]12;red;blue\x1b\\", kDefaults},
+    {"TheLinuxConsole", "linux", "\x1b]12;rgb:ffff/0000/0000\x1b\\\x1bP1$r6 q\x1b\\", ""},
+};
+
+class CursorGivenBackTest : public ::testing::TestWithParam<GivenBackCase> {};
+
+TEST_P(CursorGivenBackTest, TheCursorGoesBackAsAnswered) {
+  const GivenBackCase& test = GetParam();
+  EXPECT_EQ(CursorGivenBackAfter(test.term, test.answers), test.givenBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CursorGivenBackTest, ::testing::ValuesIn(kGivenBack),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -225,10 +225,10 @@ INSTANTIATE_TEST_SUITE_P(RxvtUnicode, DescribedKeyTest, ::testing::ValuesIn(kRxv
 // once, and a DECRQM answer that begins alike still waits for its end.
 TEST(DescribedKeysTest, AKeyEndingLikeAPartialSequenceIsTakenOnlyWhole) {
   KeyDecoder decoder = DescribedDecoder("rxvt-unicode");
-  DecodeResult r = DecodeNextKey(Bytes("\x1b[3$"), 0, decoder);
+  DecodeResult r = DecodeNextKey(Bytes("\x1b[3$"), 0, 0, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.key.scanCode, 83);
-  r = DecodeNextKey(Bytes("\x1b[?2026;2$"), 0, decoder);
+  r = DecodeNextKey(Bytes("\x1b[?2026;2$"), 0, 0, decoder);
   EXPECT_EQ(r.kind, DecodeKind::kNeedMore);
 }
 

@@ -199,7 +199,7 @@ TEST(TerminalFormsTest, StsFormsAreReadOnlyWhereTermNamesSt) {
   EXPECT_EQ(DecodeAlone("\x1b[P", xterm).key.scanCode, 59);
   KeyDecoder st = DescribedDecoder("st-256color");
   std::string ctrlDelThenA = "\x1b[Ma";
-  DecodeResult r = DecodeNextKey(Bytes(ctrlDelThenA), 0, st);
+  DecodeResult r = DecodeNextKey(Bytes(ctrlDelThenA), 0, 0, st);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.length, 3u);
   EXPECT_EQ(r.key.scanCode, 147);
@@ -217,7 +217,7 @@ TEST(TerminalFormsTest, RxvtsShiftFormEndsAtItsDollar) {
   size_t at = 0;
   std::vector<int> codes;
   while (at < twoShiftF11sAndA.size()) {
-    DecodeResult r = DecodeNextKey(Bytes(twoShiftF11sAndA).subspan(at), 0, decoder);
+    DecodeResult r = DecodeNextKey(Bytes(twoShiftF11sAndA).subspan(at), 0, 0, decoder);
     ASSERT_EQ(r.kind, DecodeKind::kKey) << "at byte " << at;
     codes.push_back(r.key.character != 0 ? r.key.character : r.key.scanCode);
     at += r.length;

@@ -57,13 +57,14 @@ constexpr int kMostDecodeCalls = 10000;
 
 std::string PlayScript(const Script& script, KeyDecoder& decoder) {
   std::string pending, out;
+  std::vector<int64_t> arrivals;  // when each pending byte came
   size_t next = 0;
   int64_t now = 0, deadline = -1;
   int calls = 0;
   for (;;) {
     while (!pending.empty()) {
       std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(pending.data()), pending.size());
-      DecodeResult r = DecodeNextKey(bytes, now, decoder);
+      DecodeResult r = DecodeNextKey(bytes, arrivals, now, decoder);
       if (++calls > kMostDecodeCalls) {
         ADD_FAILURE() << "the decoder never finished the script";
         return out;
@@ -86,10 +87,12 @@ std::string PlayScript(const Script& script, KeyDecoder& decoder) {
       std::string word = Word(r);
       if (!word.empty()) out += (out.empty() ? "" : " ") + word;
       pending.erase(0, r.length);
+      arrivals.erase(arrivals.begin(), arrivals.begin() + static_cast<std::ptrdiff_t>(r.length));
     }
     bool arrivalFirst = next < script.size() && (deadline < 0 || script[next].atMs < deadline);
     if (arrivalFirst) {
       now = script[next].atMs;
+      arrivals.insert(arrivals.end(), script[next].bytes.size(), now);
       pending += script[next++].bytes;
     } else if (deadline >= 0) {
       now = deadline;
@@ -161,16 +164,58 @@ std::vector<TimingCase> TimingCases() {
       {"CtrlRightStalledEndsAtTheNextEsc", {{0, "\x1b[1;5"}, {700, "\x1b[A"}}, "0:72"},
       {"Ss3StalledAfterItsDigit", {{0, "\x1bO5"}, {700, "A"}, {800, "y"}}, "y"},
       {"MouseReportStalled", {{0, "\x1b[M "}, {700, "!!"}, {800, "z"}}, "z"},
-      {"ColourAnswerStalled", {{0, kColorAnswer.substr(0, 9)}, {900, kColorAnswer.substr(9)}, {1000, "k"}}, "k"},
-      {"ColourAnswerStalledBeforeItsBackslash",
-       {{0, kColorAnswer.substr(0, kColorAnswer.size() - 1)}, {900, "\\"}, {1000, "k"}}, "k"},
-      {"ClipboardStringStalledEndsAtBel", {{0, "\x1b]52;c;aGVs"}, {900, "bG8=\x07"}, {1000, "k"}}, "k"},
-      {"StalledStringEndsAtEnter", {{0, "\x1b]52;c;aGVs"}, {900, "typed\r"}}, "#13"},
-      {"CapabilityAnswerStalled", {{0, "\x1bP1+r636f"}, {900, "6c6f7273=323536\x1b\\"}, {1000, "k"}}, "k"},
       {"EndlessCsiDroppedAtItsLimit",
        {{0, "\x1b[" + std::string(kMaxSequenceBytes, '1')}, {10, "111A"}, {20, "x"}}, "x"},
       {"EndlessStringDroppedAtItsLimit",
        {{0, "\x1b]" + std::string(kMaxSequenceBytes, 'a')}, {10, "aaa\x1b\\"}, {20, "x"}}, "x"},
+      {"EndlessStringDroppedToItsEightBitSt",
+       {{0, "\x1b]" + std::string(kMaxSequenceBytes, 'a')}, {10, "aaa\x9c"}, {20, "x"}}, "x"},
+      // A string has no end to wait for: one that stops for the long wait is
+      // over, and whatever comes after it is keys again (Alt+] and a letter
+      // typed quickly begin one; so does an answer cut by the line).
+      {"StringStalledIsOverAndTheKeysAfterItAreTyped",
+       Then({{0, "\x1b]"}, {10, "a"}}, ByteByByte("bcdefgh\r\x7f", 1000, 1000)), "b c d e f g h #13 #8"},
+      {"DeviceStringStalledIsOver", Then({{0, "\x1bPa"}}, ByteByByte("bc\r", 1000, 1000)), "b c #13"},
+      {"ApplicationStringStalledIsOver", Then({{0, "\x1b_a"}}, ByteByByte("bc\r", 1000, 1000)), "b c #13"},
+      {"PrivacyStringStalledIsOver", Then({{0, "\x1b^a"}}, ByteByByte("bc\r", 1000, 1000)), "b c #13"},
+      {"StringStalledOnItsEscIsOver", {{0, kColorAnswer.substr(0, kColorAnswer.size() - 1)}, {900, "\\k"}}, "\\ k"},
+      {"StringStalledThenEnter", {{0, "\x1b]52;c;aGVs"}, {900, "typed\r"}}, "t y p e d #13"},
+      {"EndlessStringsRestStalledIsOver",
+       {{0, "\x1b]" + std::string(kMaxSequenceBytes, 'a')}, {10, "aaa"}, {900, "bc"}}, "b c"},
+      {"EndlessStringsRestStalledOnItsEscIsOver",
+       {{0, "\x1b]" + std::string(kMaxSequenceBytes, 'a')}, {10, "aaa\x1b"}, {900, "\\"}}, "\\"},
+      // The 8-bit ST ends a string, alone or as the character U+009C; inside
+      // another character (many CJK ones hold 9Ch) it is that character's.
+      {"StringEndedByEightBitSt", {{0, "\x1b]11;rgb:0000/0000/0000\x9c" "k"}}, "k"},
+      {"StringEndedByEightBitStInUtf8", {{0, "\x1b]11;rgb:0000/0000/0000\xc2\x9c" "k"}}, "k"},
+      {"EightBitStInsideACharacterEndsNothing", {{0, "\x1b]2;\xe6\x9c\xac\x1b\\k"}}, "k"},
+      {"StringEndedByEightBitStByteByByte", ByteByByte("\x1b]11;rgb:0000/0000/0000\x9ck", 30), "k"},
+      // ESC ] and ESC P begin answers: from their second byte they wait as
+      // ESC [ does, so that a slow line's answer is not typed; alone they are
+      // Alt+] and Alt+P after the long wait. ESC _ and ESC ^ begin nothing we
+      // ask for, and keep the short wait.
+      {"CursorColourAnswerAt30msAByte", ByteByByte("\x1b]12;rgb:1111/2222/3333\x1b\\k", 30), "k"},
+      {"CursorShapeAnswerAt30msAByte", ByteByByte("\x1bP1$r2 q\x1b\\k", 30), "REPORT k"},
+      {"EscBracketRightAloneIsAltBracketRightAfterTheLongWait", {{0, "\x1b]"}, {kSequenceTimeoutMs + 10, "x"}},
+       "0:27 x"},
+      {"EscPAloneIsAltPAfterTheLongWait", {{0, "\x1bP"}, {kSequenceTimeoutMs + 10, "x"}}, "0:25 x"},
+      {"EscUnderscoreAloneIsAltUnderscoreAfterTheShortWait", {{0, "\x1b_"}, {kEscTimeoutMs + 10, "x"}}, "0:130 x"},
+      // The 8-bit SS3, DCS, OSC, PM and APC, alone or in UTF-8, are read as
+      // their 7-bit forms: never typed.
+      {"EightBitSs3Down", {{0, "\x8f" "B"}, {5, "k"}}, "0:80 k"},
+      {"EightBitSs3DownInUtf8", {{0, "\xc2\x8f" "B"}, {5, "k"}}, "0:80 k"},
+      {"EightBitSs3ByteByByte", ByteByByte("\x8f" "Bk", 200), "0:80 k"},
+      {"EightBitSs3StalledIsDroppedToItsEnd", {{0, "\x8f"}, {900, "A"}, {1000, "k"}}, "k"},
+      {"EightBitOscColourAnswer", {{0, "\x9d" "12;rgb:1111/2222/3333\x9c" "k"}}, "k"},
+      {"EightBitOscColourAnswerInUtf8", {{0, "\xc2\x9d" "12;rgb:1111/2222/3333\xc2\x9c" "k"}}, "k"},
+      {"EightBitOscColourAnswerByteByByte", ByteByByte("\x9d" "12;rgb:1111/2222/3333\x9c" "k", 200), "k"},
+      {"EightBitOscEndedBySevenBitSt", {{0, "\x9d" "12;rgb:1111/2222/3333\x1b\\k"}}, "k"},
+      {"EightBitDcsAnswer", {{0, "\x90" "1$r2 q\x9c" "k"}}, "REPORT k"},
+      {"EightBitDcsAnswerInUtf8", {{0, "\xc2\x90" "1$r2 q\xc2\x9c" "k"}}, "REPORT k"},
+      {"EightBitPrivacyString", {{0, "\x9e" "x\x9c" "k"}}, "k"},
+      {"EightBitApplicationString", {{0, "\x9f" "Gi=1;OK\x9c" "k"}}, "k"},
+      {"EightBitOscAloneStalledIsOver", {{0, "\x9d"}, {900, "xy"}}, "x y"},
+      {"EightBitOscBeforeAControlByte", {{0, "\x9d\r"}}, "#13"},
       // Strings and mouse reports that come whole are dropped whole.
       {"ColourAnswerWhole", {{0, kColorAnswer + "k"}}, "k"},
       {"GraphicsAnswerWhole", {{0, "\x1b_Gi=1;OK\x1b\\k"}}, "k"},
@@ -187,7 +232,38 @@ class DecoderTimingTest : public ::testing::TestWithParam<TimingCase> {};
 TEST_P(DecoderTimingTest, GivesTheKeysOfTheScript) {
   KeyDecoder decoder;
   EXPECT_EQ(PlayScript(GetParam().script, decoder), GetParam().expected);
-  EXPECT_EQ(decoder.pendingSinceMs, -1);
+}
+
+// The editor behind (a paste, a slide of the colour chooser): every byte
+// came as the script says, but nothing is decoded until all of it is
+// there. The waits are judged by when the bytes came, so the keys are the
+// same: an Esc and a key typed a second apart stay two keys.
+std::string PlayScriptLate(const Script& script, KeyDecoder& decoder) {
+  std::string pending, out;
+  std::vector<int64_t> arrivals;
+  for (const Arrival& arrival : script) {
+    pending += arrival.bytes;
+    arrivals.insert(arrivals.end(), arrival.bytes.size(), arrival.atMs);
+  }
+  int64_t now = (script.empty() ? 0 : script.back().atMs) + 10 * kSequenceTimeoutMs;
+  size_t at = 0;
+  while (at < pending.size()) {
+    std::span<const uint8_t> bytes = Bytes(pending).subspan(at);
+    DecodeResult r = DecodeNextKey(bytes, std::span<const int64_t>(arrivals).subspan(at), now, decoder);
+    if (r.kind == DecodeKind::kNeedMore || r.length == 0 || r.length > bytes.size()) {
+      ADD_FAILURE() << "no progress at byte " << at << " long after every wait";
+      return out;
+    }
+    std::string word = Word(r);
+    if (!word.empty()) out += (out.empty() ? "" : " ") + word;
+    at += r.length;
+  }
+  return out;
+}
+
+TEST_P(DecoderTimingTest, GivesTheSameKeysWhenDecodedLongAfter) {
+  KeyDecoder decoder;
+  EXPECT_EQ(PlayScriptLate(GetParam().script, decoder), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, DecoderTimingTest, ::testing::ValuesIn(TimingCases()),
@@ -197,22 +273,25 @@ INSTANTIATE_TEST_SUITE_P(Scripts, DecoderTimingTest, ::testing::ValuesIn(TimingC
 // from the latest byte once introduced.
 TEST(DecoderDeadlineTest, ShortUntilBegunThenRenewedByEachByte) {
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b"), 100, decoder).deadlineMs, 100 + kEscTimeoutMs);
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b["), 130, decoder).deadlineMs, 130 + kSequenceTimeoutMs)
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b"), 100, 100, decoder).deadlineMs, 100 + kEscTimeoutMs);
+  std::vector<int64_t> arrivals = {100, 130};
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b["), arrivals, 130, decoder).deadlineMs, 130 + kSequenceTimeoutMs)
       << "an introducer within the short wait gets the long one";
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 140, decoder).deadlineMs, 140 + kSequenceTimeoutMs);
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), 200, decoder).deadlineMs, 140 + kSequenceTimeoutMs)
+  arrivals.push_back(140);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), arrivals, 140, decoder).deadlineMs, 140 + kSequenceTimeoutMs);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1"), arrivals, 200, decoder).deadlineMs, 140 + kSequenceTimeoutMs)
       << "asked again with nothing new, the wait is not renewed";
-  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1;"), 600, decoder).deadlineMs, 600 + kSequenceTimeoutMs);
+  arrivals.push_back(600);
+  EXPECT_EQ(DecodeNextKey(Bytes("\x1b[1;"), arrivals, 600, decoder).deadlineMs, 600 + kSequenceTimeoutMs);
 }
 
 TEST(DecoderDeadlineTest, AFlushForgetsTheTailOfADroppedSequence) {
   KeyDecoder decoder;
-  DecodeResult r = DecodeNextKey(Bytes("\x1b[1;5"), 0, decoder);
-  r = DecodeNextKey(Bytes("\x1b[1;5"), r.deadlineMs, decoder);
+  DecodeResult r = DecodeNextKey(Bytes("\x1b[1;5"), 0, 0, decoder);
+  r = DecodeNextKey(Bytes("\x1b[1;5"), 0, r.deadlineMs, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kDrop);
   ResetKeyDecoder(decoder);
-  r = DecodeNextKey(Bytes("C"), 1000, decoder);
+  r = DecodeNextKey(Bytes("C"), 1000, 1000, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.key.character, 'C');
 }

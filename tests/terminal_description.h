@@ -46,7 +46,7 @@ inline std::span<const uint8_t> Bytes(const std::string& text) {
 // deadline, when the backend asks again (ESC X could begin a string: it is
 // Alt+Shift+X once nothing follows in time).
 inline DecodeResult DecodeAlone(const std::string& bytes, KeyDecoder& decoder) {
-  DecodeResult r = DecodeNextKey(Bytes(bytes), 1000, decoder);
-  if (r.kind == DecodeKind::kNeedMore) r = DecodeNextKey(Bytes(bytes), r.deadlineMs, decoder);
+  DecodeResult r = DecodeNextKey(Bytes(bytes), 1000, 1000, decoder);
+  if (r.kind == DecodeKind::kNeedMore) r = DecodeNextKey(Bytes(bytes), 1000, r.deadlineMs, decoder);
   return r;
 }

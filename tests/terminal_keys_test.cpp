@@ -27,7 +27,7 @@ Decoded DecodeAll(const std::string& text, int64_t nowMs, KeyDecoder& decoder) {
   Decoded out{{}, 0};
   size_t at = 0;
   while (at < text.size()) {
-    DecodeResult r = DecodeNextKey(Bytes(text).subspan(at), nowMs, decoder);
+    DecodeResult r = DecodeNextKey(Bytes(text).subspan(at), nowMs, nowMs, decoder);
     out.results.push_back(r);
     if (r.kind == DecodeKind::kNeedMore) break;
     at += r.length;
@@ -185,11 +185,13 @@ TEST_P(KeyTableTest, SequencesSplitAcrossReadsWaitAndThenDecodeWhole) {
       bool introduced = row.bytes[1] == '[' || row.bytes[1] == 'O';
       bool begun = row.bytes[0] == '\x1b' && (cut >= 3 || (cut == 2 && introduced));
       int64_t wait = begun ? kSequenceTimeoutMs : kEscTimeoutMs;
-      DecodeResult first = DecodeNextKey(Bytes(row.bytes.substr(0, cut)), 1000, decoder);
+      DecodeResult first = DecodeNextKey(Bytes(row.bytes.substr(0, cut)), 1000, 1000, decoder);
       ASSERT_EQ(first.kind, DecodeKind::kNeedMore) << where;
       EXPECT_EQ(first.deadlineMs, 1000 + wait) << where;
-      ExpectDecodesTo(row, DecodeNextKey(Bytes(row.bytes), 1000 + wait - 1, decoder), where);
-      EXPECT_EQ(decoder.pendingSinceMs, -1) << where;
+      // The rest comes just before that deadline.
+      std::vector<int64_t> arrivals(row.bytes.size(), 1000 + wait - 1);
+      std::fill_n(arrivals.begin(), cut, 1000);
+      ExpectDecodesTo(row, DecodeNextKey(Bytes(row.bytes), arrivals, 1000 + wait - 1, decoder), where);
     }
   }
 }
@@ -350,15 +352,21 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
   }
 }
 
+// Longer than any sequence we take: dropped, all of it, and what follows
+// is a key again.
 TEST(KeyDecoderTest, AnEndlessSequenceIsDroppedAtItsLimit) {
-  KeyDecoder decoder;
-  std::string endless = "\x1b[" + std::string(kMaxSequenceBytes, '1');
-  DecodeResult r = DecodeNextKey(Bytes(endless), 0, decoder);
-  EXPECT_EQ(r.kind, DecodeKind::kDrop);
-  EXPECT_EQ(r.length, endless.size());
-  std::string endlessAnswer = "\x1bP1+r" + std::string(kMaxSequenceBytes, 'a');
-  r = DecodeNextKey(Bytes(endlessAnswer), 0, decoder);
-  EXPECT_EQ(r.kind, DecodeKind::kDrop);
+  const std::pair<std::string, std::string> kSequences[] = {{"\x1b[", "A"}, {"\x1bP1+r", "\x1b\\"}};
+  for (const auto& [introducer, end] : kSequences) {
+    KeyDecoder decoder;
+    std::string endless = introducer + std::string(kMaxSequenceBytes, '1') + end;
+    Decoded d = DecodeAll(endless + "k", 0, decoder);
+    ASSERT_FALSE(d.results.empty());
+    for (size_t i = 0; i + 1 < d.results.size(); ++i) {
+      EXPECT_EQ(d.results[i].kind, DecodeKind::kDrop) << introducer.substr(1) << " result " << i;
+    }
+    EXPECT_EQ(d.results.back().kind, DecodeKind::kKey) << introducer.substr(1);
+    EXPECT_EQ(d.results.back().key.character, 'k') << introducer.substr(1);
+  }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
 constexpr size_t kMaxColorName = 48;
+constexpr int kLastCursorShape = 6;  // DECSCUSR: 0-6, blinking or steady block, underline, bar
 
 bool NameStartsWith(const char* term, const char* prefix) {
   return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
@@ -39,18 +40,13 @@ bool Offers(const TerminalDescription& description, const char* capName, const c
 }
 
 // Terminals whose cursor needs more than the common set-up, as measured:
-// st does not put a set colour back on OSC 112 but answers for its own;
-// urxvt does neither (it is asked all the same, for a later version that
-// answers); mlterm shows no underline cursor, only its block.
+// mlterm shows no underline cursor, only its block.
 struct CursorQuirk {
   const char* termPrefix;
   bool underline;
-  bool colorAsked;
 };
 constexpr CursorQuirk kCursorQuirks[] = {
-    {"rxvt", true, true},
-    {"st", true, true},
-    {"mlterm", false, false},
+    {"mlterm", false},
 };
 
 const CursorQuirk* CursorQuirkOf(const char* term) {
@@ -131,7 +127,6 @@ TerminalAbilities ReadTerminalAbilities(const TerminalDescription& description, 
   const CursorQuirk* quirk = CursorQuirkOf(term);
   abilities.cursorColor = !abilities.linuxConsole;
   abilities.underlineCursor = !abilities.linuxConsole && (quirk == nullptr || quirk->underline);
-  abilities.cursorColorAsked = quirk != nullptr && quirk->colorAsked;
   if (facts.eraseCharacter >= 0) abilities.eraseByte = static_cast<uint8_t>(facts.eraseCharacter);
   return abilities;
 }
@@ -146,17 +141,28 @@ std::string TerminalQuestions(const TerminalAbilities& abilities) {
     // set it, ask for the pen, and put the pen back.
     questions += "\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
   }
-  if (abilities.cursorColorAsked) questions += "\x1b]12;?\x1b\\";
+  // The cursor as the user had it, to be given back so at the end: OSC 112
+  // and DECSCUSR 0 give the terminal's defaults, not a colour or shape the
+  // user set since (and st does not even put a set colour back on OSC 112).
+  if (abilities.cursorColor) questions += "\x1b]12;?\x1b\\";
+  questions += "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
   return questions;
 }
 
-void ReadSettingAnswer(std::span<const uint8_t> sequence, TerminalReport& report) {
+void ReadSettingAnswer(std::span<const uint8_t> answer, TerminalReport& report) {
   // DCS Ps $ r Pt ST, Ps 1 (or 0 on terminals that count the other way),
-  // Pt the pen ending in m.
+  // Pt the pen ending in m, or the cursor's shape: one digit, space, q.
+  std::string spelled = SevenBitForm(answer);
+  std::span<const uint8_t> sequence(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size());
   if (sequence.size() < 8 || sequence[0] != kEsc || sequence[1] != 'P') return;
   if ((sequence[2] != '0' && sequence[2] != '1') || sequence[3] != '$' || sequence[4] != 'r') return;
   if (sequence[sequence.size() - 2] != kEsc || sequence[sequence.size() - 1] != '\\') return;
   std::string_view body(reinterpret_cast<const char*>(sequence.data()) + 5, sequence.size() - 7);
+  // Sent back to the terminal at exit: only a shape DECSCUSR has.
+  if (body.size() == 3 && body.substr(1) == " q" && body[0] >= '0' && body[0] <= '0' + kLastCursorShape) {
+    report.cursorShape = body[0] - '0';
+    return;
+  }
   if (body.empty() || body.back() != 'm') return;
   body.remove_suffix(1);
   report.directColorKept = KeptDirectBackground(body) ? 1 : 0;
@@ -164,7 +170,8 @@ void ReadSettingAnswer(std::span<const uint8_t> sequence, TerminalReport& report
 
 std::string CursorColorAnswer(std::span<const uint8_t> sequence) {
   constexpr std::string_view kIntroducer = "\x1b]12;";
-  std::string_view text(reinterpret_cast<const char*>(sequence.data()), sequence.size());
+  std::string spelled = SevenBitForm(sequence);
+  std::string_view text(spelled);
   if (text.substr(0, kIntroducer.size()) != kIntroducer) return "";
   text.remove_prefix(kIntroducer.size());
   if (!text.empty() && static_cast<uint8_t>(text.back()) == kBel) {
@@ -180,4 +187,16 @@ std::string CursorColorAnswer(std::span<const uint8_t> sequence) {
     if (!IsColorNameByte(static_cast<uint8_t>(byte))) return "";
   }
   return std::string(text);
+}
+
+std::string CursorGivenBack(const TerminalAbilities& abilities, const TerminalReport& report,
+                            std::string_view answeredColor) {
+  if (abilities.linuxConsole) return "";
+  int shape = report.cursorShape >= 0 && report.cursorShape <= kLastCursorShape ? report.cursorShape : 0;
+  std::string bytes = "\x1b[" + std::to_string(shape) + " q";
+  if (!abilities.cursorColor) return bytes;
+  // OSC 112 ends in BEL: urxvt, which does not know it, would print the
+  // backslash of ESC backslash.
+  if (answeredColor.empty()) return bytes + "\x1b]112\a";
+  return bytes + "\x1b]12;" + std::string(answeredColor) + "\x1b\\";
 }

@@ -1,10 +1,12 @@
 // The key decoder: terminal bytes in, PC keystrokes out. It owns no file and
-// no clock; the time comes in as an argument so that the waits can be
-// tested to the millisecond. Every terminal form becomes a key of the PC
-// keyboard and its modifiers, and the code comes from the PC keyboard table.
+// no clock; each byte comes with the time it arrived, so that the waits can
+// be tested to the millisecond and are judged by when the bytes came. Every
+// terminal form becomes a key of the PC keyboard and its modifiers, and the
+// code comes from the PC keyboard table.
 // Nothing a terminal sends is typed unless it is a key: a sequence we do not
 // know is dropped whole, and one that stops half way is dropped up to its
-// end, however late the rest of it comes.
+// end, however late the rest of it comes; only a string, which has no end
+// we could wait for, is over once it stops for the long wait.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -16,7 +18,8 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kBel = 0x07;
 constexpr uint8_t kDel = 0x7F;
-constexpr uint8_t kEightBitCsi = 0x9B;
+constexpr uint8_t kEightBitSt = 0x9C;     // the 8-bit string terminator
+constexpr uint8_t kUtf8ControlLead = 0xC2;  // the first byte of U+0080-U+00BF, the 8-bit controls among them
 constexpr int kMaxParameters = 8;
 constexpr int kLockBits = 64 | 128;  // Caps Lock and Num Lock, as kitty reports them
 constexpr int kKnownModifiers = kModShift | kModAlt | kModCtrl;
@@ -199,20 +202,61 @@ Sequence ScanSs3(std::span<const uint8_t> bytes) {
   return IsFinalByte(bytes[2]) ? Complete(Form::kSs3, 3) : AltWithByte();
 }
 
+// Where a string's bytes end: at its terminator (BEL, ESC \, or the 8-bit
+// ST 9Ch, alone or as the character U+009C), at an ESC with nothing after
+// it yet, at a control byte that breaks it, or nowhere yet. A 9Ch inside a
+// UTF-8 character (as in many CJK characters) is part of that character.
+enum class StringStop : uint8_t { kOpen, kEnded, kEscAtEnd, kBroken };
+struct StringScan {
+  StringStop stop;
+  size_t at;  // kEnded: just past the terminator; kEscAtEnd, kBroken: the byte; kOpen: the end of the bytes
+};
+struct StringCharacter {
+  uint8_t lead;  // the first byte of the character the bytes end inside, or 0
+  int owed;      // its bytes still to come
+};
+
+StringScan ScanStringBytes(std::span<const uint8_t> bytes, size_t from, StringCharacter& character) {
+  for (size_t i = from; i < bytes.size(); ++i) {
+    uint8_t byte = bytes[i];
+    if (character.owed > 0 && byte >= 0x80 && byte <= 0xBF) {
+      if (character.lead == kUtf8ControlLead && byte == kEightBitSt) return {StringStop::kEnded, i + 1};
+      character.owed--;
+      continue;
+    }
+    character = {0, 0};
+    if (byte == kBel || byte == kEightBitSt) return {StringStop::kEnded, i + 1};
+    if (byte == kEsc) {
+      if (i + 1 == bytes.size()) return {StringStop::kEscAtEnd, i};
+      return bytes[i + 1] == '\\' ? StringScan{StringStop::kEnded, i + 2} : StringScan{StringStop::kBroken, i};
+    }
+    if (byte < 0x20) return {StringStop::kBroken, i};
+    int length = Utf8Length(byte);
+    if (length > 1) character = {byte, length - 1};
+  }
+  return {StringStop::kOpen, bytes.size()};
+}
+
+// ESC ] and ESC P begin the answers we ask for (a colour, a setting): on a
+// slow line their next byte may come after the Esc wait.
+bool IntroducesAnswers(uint8_t byte) { return byte == ']' || byte == 'P'; }
+
 // A control byte ends a string unfinished: it is read as the key it is, so
 // that Enter, Esc or Ctrl-X always find their way out of a broken string.
 Sequence ScanString(std::span<const uint8_t> bytes) {
   size_t size = bytes.size();
-  if (size < 3) return Incomplete(Form::kString, size, false, SequenceTail::kNone);
+  if (size < 3) {
+    if (IntroducesAnswers(bytes[1])) return Introduced(Form::kString);
+    return Incomplete(Form::kString, size, false, SequenceTail::kNone);
+  }
   if (!IsStringByte(bytes[2])) return AltWithByte();
-  for (size_t i = 2; i < size; ++i) {
-    uint8_t byte = bytes[i];
-    if (byte == kBel) return Complete(Form::kString, i + 1);
-    if (byte == kEsc) {
-      if (i + 1 == size) return Incomplete(Form::kString, size, true, SequenceTail::kString);
-      return bytes[i + 1] == '\\' ? Complete(Form::kString, i + 2) : Broken(Form::kString, i);
-    }
-    if (byte < 0x20) return Broken(Form::kString, i);
+  StringCharacter character{0, 0};
+  StringScan scan = ScanStringBytes(bytes, 2, character);
+  switch (scan.stop) {
+    case StringStop::kEnded: return Complete(Form::kString, scan.at);
+    case StringStop::kBroken: return Broken(Form::kString, scan.at);
+    case StringStop::kEscAtEnd:
+    case StringStop::kOpen: break;
   }
   return Incomplete(Form::kString, size, true, SequenceTail::kString);
 }
@@ -463,26 +507,50 @@ Found DecodeEscape(std::span<const uint8_t> bytes, const KeyDecoder& decoder, Se
   return InterpretSequence(sequence, shape, decoder);
 }
 
-// The 8-bit CSI, which a terminal set to send 8-bit controls answers with:
-// the byte itself, or its UTF-8 form from a terminal that speaks UTF-8.
-// The length of the one at the front, 0 where there is none.
-size_t EightBitCsiLength(std::span<const uint8_t> bytes) {
-  if (bytes[0] == kEightBitCsi) return 1;
-  if (bytes.size() >= 2 && bytes[0] == 0xC2 && bytes[1] == kEightBitCsi) return 2;
-  return 0;
+// The 8-bit introducers, which a terminal set to send 8-bit controls
+// answers with (CSI, SS3, DCS, OSC, PM, APC, SOS), and the 7-bit letter
+// that follows ESC in the same sequence; 0 for any other byte.
+uint8_t SevenBitLetter(uint8_t control) {
+  switch (control) {
+    case 0x9B: return '[';
+    case 0x8F: return 'O';
+    case 0x90: return 'P';
+    case 0x9D: return ']';
+    case 0x9E: return '^';
+    case 0x9F: return '_';
+    case 0x98: return 'X';
+    default: return 0;
+  }
 }
 
-// Read as ESC [ is: a sequence from its first byte, never Alt+[, and never
-// typed. Its bytes are longer than a sequence may be: the rest is a tail.
-Found DecodeEightBitCsi(std::span<const uint8_t> bytes, size_t introducer, const KeyDecoder& decoder,
-                        Sequence& shape) {
-  uint8_t spelled[kMaxSequenceBytes + 1] = {kEsc, '['};
+// The length of the 8-bit introducer at the front (the byte itself, or its
+// UTF-8 form from a terminal that speaks UTF-8), 0 where there is none.
+size_t EightBitIntroducerLength(std::span<const uint8_t> bytes, uint8_t& letter) {
+  letter = SevenBitLetter(bytes[0]);
+  if (letter != 0) return 1;
+  if (bytes.size() >= 2 && bytes[0] == kUtf8ControlLead) letter = SevenBitLetter(bytes[1]);
+  return letter != 0 ? 2 : 0;
+}
+
+// What a lone 8-bit introducer that stalled still lacks: a string that
+// stopped is over, as one introduced by ESC is.
+SequenceTail TailOfIntroducer(uint8_t letter) {
+  if (letter == '[') return SequenceTail::kCsi;
+  return letter == 'O' ? SequenceTail::kFinal : SequenceTail::kNone;
+}
+
+// Read as its 7-bit form is: a sequence from its first byte, never Alt and
+// a key, and never typed. Its bytes are longer than a sequence may be: the
+// rest is a tail.
+Found DecodeEightBitIntroducer(std::span<const uint8_t> bytes, size_t introducer, uint8_t letter,
+                               const KeyDecoder& decoder, Sequence& shape) {
+  uint8_t spelled[kMaxSequenceBytes + 1] = {kEsc, letter};
   size_t copied = std::min(bytes.size(), kMaxSequenceBytes);
   std::memcpy(spelled + 2, bytes.data() + introducer, copied - introducer);
   Found found = DecodeEscape(std::span<const uint8_t>(spelled, copied - introducer + 2), decoder, shape);
   shape.length = std::min(shape.length - 2 + introducer, copied);
   shape.begun = true;
-  if (shape.introduced) shape.tail = SequenceTail::kCsi;
+  if (shape.introduced) shape.tail = TailOfIntroducer(letter);
   shape.introduced = false;
   if (shape.form == Form::kAlt) return DropFound(introducer);
   if (found.kind != DecodeKind::kNeedMore) found.length = found.length - 2 + introducer;
@@ -493,8 +561,9 @@ Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decode
   shape = Incomplete(Form::kAlt, bytes.size(), false, SequenceTail::kNone);
   uint8_t byte = bytes[0];
   if (byte == kEsc) return DecodeEscape(bytes, decoder, shape);
-  size_t eightBitCsi = EightBitCsiLength(bytes);
-  if (eightBitCsi > 0) return DecodeEightBitCsi(bytes, eightBitCsi, decoder, shape);
+  uint8_t letter = 0;
+  size_t introducer = EightBitIntroducerLength(bytes, letter);
+  if (introducer > 0) return DecodeEightBitIntroducer(bytes, introducer, letter, decoder, shape);
   if (byte < 0x20 || byte == kDel) return KeyOrDrop(1, KeyOfByte(byte, decoder));
   if (byte < 0x80) return CharacterFound(1, byte);
   return DecodeUtf8(bytes);
@@ -502,29 +571,93 @@ Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decode
 
 // ---- Time ----
 
+// When each byte came: from a table, or all at one time.
+struct Arrivals {
+  const int64_t* times;  // nullptr: every byte came at `together`
+  int64_t together;
+  int64_t At(size_t index) const { return times != nullptr ? times[index] : together; }
+};
+
+// The end of the bytes that came with the one at `from`: they were there
+// to be read together. A sequence is never longer than the longest we take,
+// so no more of them are looked at.
+size_t CameWith(const Arrivals& arrivals, size_t from, size_t size) {
+  size_t limit = std::min(size, std::max(from + 1, kMaxSequenceBytes));
+  if (arrivals.times == nullptr) return limit;
+  size_t end = from + 1;
+  while (end < limit && arrivals.times[end] == arrivals.times[from]) ++end;
+  return end;
+}
+
+// How many bytes at the front each came within the long wait of the one
+// before, the first within it of lastMs.
+size_t BytesInTime(const Arrivals& arrivals, size_t size, int64_t lastMs) {
+  size_t count = 0;
+  for (int64_t previous = lastMs; count < size && arrivals.At(count) < previous + kSequenceTimeoutMs; ++count) {
+    previous = arrivals.At(count);
+  }
+  return count;
+}
+
+// A string that stopped for the long wait is over, and what comes after it
+// is keys again. One that outgrew the longest we take is dropped up to its
+// terminator, as long as its bytes keep coming.
+void FollowStringTail(std::span<const uint8_t> front, int64_t lastMs, KeyDecoder& decoder) {
+  decoder.tail = SequenceTail::kNone;
+  if (front.size() < kMaxSequenceBytes) return;
+  uint8_t letter = 0;
+  size_t body = front[0] == kEsc ? 2 : EightBitIntroducerLength(front, letter);
+  StringCharacter character{0, 0};
+  StringScan scan = ScanStringBytes(front, body, character);
+  decoder.tail = scan.stop == StringStop::kEscAtEnd ? SequenceTail::kStringEnd : SequenceTail::kString;
+  decoder.tailLead = character.lead;
+  decoder.tailBytes = character.owed;
+  decoder.tailLastMs = lastMs;
+}
+
 // Nothing more came in time. A lone ESC is Esc; ESC and one byte is Alt and
 // that key, as on a PC; anything else was a sequence that broke off (or
 // half a character), dropped with the rest of it to come.
-Found ResolveTimedOut(std::span<const uint8_t> bytes, const Sequence& shape, KeyDecoder& decoder) {
-  if (shape.begun || bytes.size() >= kMaxSequenceBytes) {
+Found ResolveTimedOut(std::span<const uint8_t> front, const Sequence& shape, const Arrivals& arrivals,
+                      KeyDecoder& decoder) {
+  if (shape.begun || front.size() >= kMaxSequenceBytes) {
     decoder.tail = shape.tail;
     decoder.tailBytes = shape.tailBytes;
-    // A string that stopped on ESC may yet end with its backslash.
-    if (shape.tail == SequenceTail::kString && bytes.back() == kEsc) decoder.tail = SequenceTail::kStringEnd;
-    return DropFound(std::min(bytes.size(), shape.length));
+    if (shape.tail == SequenceTail::kString) FollowStringTail(front, arrivals.At(front.size() - 1), decoder);
+    return DropFound(std::min(front.size(), shape.length));
   }
-  if (bytes[0] != kEsc) return DropFound(bytes.size());
-  if (bytes.size() == 1) return KeyFound(1, PcKey::kEsc, 0);
-  if (bytes[1] >= 0x80) return DropFound(bytes.size());
+  if (front[0] != kEsc) return DropFound(front.size());
+  if (front.size() == 1) return KeyFound(1, PcKey::kEsc, 0);
+  if (front[1] >= 0x80) return DropFound(front.size());
   // ESC ESC [ is Alt with Alt+[, which is Alt+[.
-  if (bytes[1] == kEsc && bytes.size() == 3) return WithAlt(AltKey(bytes[2], decoder), 3);
-  return AltKey(bytes[1], decoder);
+  if (front[1] == kEsc && front.size() == 3) return WithAlt(AltKey(front[2], decoder), 3);
+  return AltKey(front[1], decoder);
+}
+
+// The rest of an overlong string, dropped while its bytes keep coming. An
+// ESC alone is taken for the terminator's, whose backslash may come later;
+// in the middle of a broken string it cannot be told from the Esc key, and
+// a key is lost rather than a string typed.
+size_t DropStringTail(std::span<const uint8_t> bytes, const Arrivals& arrivals, KeyDecoder& decoder) {
+  size_t inTime = BytesInTime(arrivals, bytes.size(), decoder.tailLastMs);
+  StringCharacter character{decoder.tailLead, decoder.tailBytes};
+  StringScan scan = ScanStringBytes(bytes.first(inTime), 0, character);
+  bool moreToCome = inTime == bytes.size() && (scan.stop == StringStop::kOpen || scan.stop == StringStop::kEscAtEnd);
+  if (moreToCome) {
+    decoder.tail = scan.stop == StringStop::kEscAtEnd ? SequenceTail::kStringEnd : SequenceTail::kString;
+    decoder.tailLead = character.lead;
+    decoder.tailBytes = character.owed;
+    decoder.tailLastMs = arrivals.At(inTime - 1);
+    return inTime;
+  }
+  decoder.tail = SequenceTail::kNone;
+  return scan.stop == StringStop::kEscAtEnd ? scan.at + 1 : scan.at;
 }
 
 // The late bytes of a sequence that was dropped unfinished are dropped as
 // they come; the first byte that cannot belong to it ends the tail.
 // Returns how many bytes at the front are the tail's (0: it has ended).
-size_t DropTail(std::span<const uint8_t> bytes, KeyDecoder& decoder) {
+size_t DropTail(std::span<const uint8_t> bytes, const Arrivals& arrivals, KeyDecoder& decoder) {
   size_t i = 0;
   switch (decoder.tail) {
     case SequenceTail::kNone:
@@ -543,46 +676,13 @@ size_t DropTail(std::span<const uint8_t> bytes, KeyDecoder& decoder) {
       if (decoder.tailBytes > 0 && i == bytes.size()) return i;
       break;
     case SequenceTail::kString:
-      while (i < bytes.size() && IsStringByte(bytes[i])) ++i;
-      if (i == bytes.size()) return i;
-      if (bytes[i] == kBel) {
-        ++i;
-      } else if (bytes[i] == kEsc && i + 1 == bytes.size()) {
-        // An ESC alone is taken for the terminator's, whose backslash may
-        // come later; in the middle of a broken string it cannot be told
-        // from the Esc key, and a key is lost rather than a string typed.
-        decoder.tail = SequenceTail::kStringEnd;
-        return i + 1;
-      } else if (bytes[i] == kEsc && bytes[i + 1] == '\\') {
-        i += 2;
-      }
-      break;
+      return DropStringTail(bytes, arrivals, decoder);
     case SequenceTail::kStringEnd:
-      if (bytes[0] == '\\') i = 1;
+      if (bytes[0] == '\\' && BytesInTime(arrivals, 1, decoder.tailLastMs) == 1) i = 1;
       break;
   }
   decoder.tail = SequenceTail::kNone;
   return i;
-}
-
-void ForgetPending(KeyDecoder& decoder) {
-  decoder.pendingSinceMs = -1;
-  decoder.lastByteMs = -1;
-  decoder.pendingLength = 0;
-}
-
-// The front waits for more until its deadline: the short Esc wait from its
-// first byte while it may still be Esc or Alt and a key, then, once it has
-// clearly begun, a longer wait renewed by every byte that comes.
-int64_t Deadline(size_t length, bool begun, int64_t nowMs, KeyDecoder& decoder) {
-  if (decoder.pendingSinceMs < 0) {
-    decoder.pendingSinceMs = nowMs;
-    decoder.lastByteMs = nowMs;
-  } else if (length > decoder.pendingLength) {
-    decoder.lastByteMs = nowMs;
-  }
-  decoder.pendingLength = length;
-  return begun ? decoder.lastByteMs + kSequenceTimeoutMs : decoder.pendingSinceMs + kEscTimeoutMs;
 }
 
 DecodeResult Finish(const Found& found) {
@@ -600,31 +700,47 @@ DecodeResult Finish(const Found& found) {
   return result;
 }
 
+// The front is read as it stood when each of its bytes came: what had come
+// by then is decoded, and a wait that was over before the next byte came
+// was over then, however late the bytes are decoded. The short Esc wait
+// counts from the first byte while it may still be Esc or Alt and a key;
+// once it has clearly begun, the longer wait counts from its latest byte.
+DecodeResult DecodeArrived(std::span<const uint8_t> bytes, const Arrivals& arrivals, int64_t nowMs,
+                           KeyDecoder& decoder) {
+  if (decoder.tail != SequenceTail::kNone) {
+    size_t dropped = DropTail(bytes, arrivals, decoder);
+    if (dropped > 0) return {DecodeKind::kDrop, dropped, {}, 0};
+  }
+  for (size_t seen = CameWith(arrivals, 0, bytes.size());; seen = CameWith(arrivals, seen, bytes.size())) {
+    std::span<const uint8_t> front = bytes.first(seen);
+    Sequence shape;
+    Found found = DecodeWithoutTime(front, decoder, shape);
+    if (found.kind != DecodeKind::kNeedMore) return Finish(found);
+    bool longWait = shape.begun || shape.introduced;
+    int64_t deadline = longWait ? arrivals.At(seen - 1) + kSequenceTimeoutMs : arrivals.At(0) + kEscTimeoutMs;
+    if (seen >= kMaxSequenceBytes) return Finish(ResolveTimedOut(front, shape, arrivals, decoder));
+    if (seen < bytes.size() && arrivals.At(seen) < deadline) continue;
+    if (seen == bytes.size() && nowMs < deadline) return {DecodeKind::kNeedMore, 0, {}, deadline};
+    return Finish(ResolveTimedOut(front, shape, arrivals, decoder));
+  }
+}
+
 }  // namespace
 
-DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDecoder& decoder) {
-  if (decoder.tail != SequenceTail::kNone) {
-    size_t dropped = DropTail(bytes, decoder);
-    if (dropped > 0) {
-      ForgetPending(decoder);
-      return {DecodeKind::kDrop, dropped, {}, 0};
-    }
-  }
-  Sequence shape;
-  Found found = DecodeWithoutTime(bytes, decoder, shape);
-  if (found.kind == DecodeKind::kNeedMore) {
-    int64_t deadline = Deadline(bytes.size(), shape.begun || shape.introduced, nowMs, decoder);
-    if (nowMs < deadline && bytes.size() < kMaxSequenceBytes) return {DecodeKind::kNeedMore, 0, {}, deadline};
-    found = ResolveTimedOut(bytes, shape, decoder);
-  }
-  ForgetPending(decoder);
-  return Finish(found);
+DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, std::span<const int64_t> arrivalMs, int64_t nowMs,
+                           KeyDecoder& decoder) {
+  return DecodeArrived(bytes, {arrivalMs.data(), 0}, nowMs, decoder);
+}
+
+DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t arrivedMs, int64_t nowMs, KeyDecoder& decoder) {
+  return DecodeArrived(bytes, {nullptr, arrivedMs}, nowMs, decoder);
 }
 
 void ResetKeyDecoder(KeyDecoder& decoder) {
-  ForgetPending(decoder);
   decoder.tail = SequenceTail::kNone;
   decoder.tailBytes = 0;
+  decoder.tailLead = 0;
+  decoder.tailLastMs = -1;
 }
 
 namespace {
@@ -701,14 +817,31 @@ void ReadCapabilityAnswer(std::span<const uint8_t> item, bool valid, TerminalRep
 
 }  // namespace
 
-void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report) {
-  size_t eightBitCsi = sequence.empty() ? 0 : EightBitCsiLength(sequence);
-  if (eightBitCsi > 0) {
-    std::string spelled = "\x1b[";
-    spelled.append(sequence.begin() + static_cast<std::ptrdiff_t>(eightBitCsi), sequence.end());
-    ReadTerminalReport(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size()), report);
-    return;
+std::string SevenBitForm(std::span<const uint8_t> sequence) {
+  std::string spelled;
+  if (sequence.empty()) return spelled;
+  uint8_t letter = 0;
+  size_t introducer = EightBitIntroducerLength(sequence, letter);
+  if (introducer > 0) {
+    spelled = {static_cast<char>(kEsc), static_cast<char>(letter)};
+    spelled.append(sequence.begin() + static_cast<std::ptrdiff_t>(introducer), sequence.end());
+  } else {
+    spelled.assign(sequence.begin(), sequence.end());
   }
+  if (spelled.size() < 3 || spelled[0] != kEsc || !IsStringIntroducer(static_cast<uint8_t>(spelled[1]))) return spelled;
+  // Ended by the 8-bit ST, alone or as U+009C: the ST that is ESC backslash.
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size());
+  StringCharacter character{0, 0};
+  StringScan scan = ScanStringBytes(bytes, 2, character);
+  if (scan.stop != StringStop::kEnded || scan.at != bytes.size() || bytes.back() != kEightBitSt) return spelled;
+  bool asCharacter = bytes.size() >= 4 && bytes[bytes.size() - 2] == kUtf8ControlLead;
+  spelled.resize(spelled.size() - (asCharacter ? 2 : 1));
+  return spelled + "\x1b\\";
+}
+
+void ReadTerminalReport(std::span<const uint8_t> original, TerminalReport& report) {
+  std::string spelled = SevenBitForm(original);
+  std::span<const uint8_t> sequence(reinterpret_cast<const uint8_t*>(spelled.data()), spelled.size());
   if (sequence.size() > 3 && sequence[1] == '[') {
     CsiParameters csi;
     ParseCsi(sequence, csi);

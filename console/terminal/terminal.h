@@ -68,8 +68,10 @@ void PresentFrame(const Cell* screen, int rows, int cursorX, int cursorY,
 constexpr int kEscTimeoutMs = 50;
 // A sequence that has clearly begun (ESC, an introducer and one more byte)
 // waits this long for each next byte before it is given up and dropped.
-// ESC [ and ESC O wait this long too, from their second byte, so that a
-// slow line's sequences are not typed; alone they are then Alt+[ and Alt+O.
+// ESC [, ESC O, ESC ] and ESC P wait this long too, from their second byte,
+// so that a slow line's keys and answers are not typed; alone they are then
+// Alt and that key. A string (ESC ] ... to BEL or ST) that stops this long
+// is over: the bytes after it are keys again.
 constexpr int kSequenceTimeoutMs = 500;
 constexpr size_t kMaxSequenceBytes = 256;
 
@@ -114,7 +116,7 @@ enum class SequenceTail : uint8_t {
   kCsi,     // parameter and intermediate bytes, then a final byte
   kFinal,   // one final byte (SS3 after its modifier digit, the Linux console's CSI [)
   kBytes,   // tailBytes more bytes (a mouse report's)
-  kString,  // up to BEL or ESC \ (OSC, DCS, APC, PM, SOS)
+  kString,  // a string longer than any we take: up to its terminator, while its bytes keep coming
   kStringEnd,  // the backslash that would end a string's terminator
 };
 
@@ -126,11 +128,10 @@ struct KeyDecoder {
   bool rxvt = false;                 // TERM=rxvt...: its F13-F20 are Shift+F3-F10
   bool st = false;                   // TERM=st...: its own forms of the editing keys
   std::vector<KeyString> keyStrings;  // from terminfo, tried before the built-in forms
-  int64_t pendingSinceMs = -1;       // when the unfinished sequence at the front was first seen
-  int64_t lastByteMs = -1;           // when its latest byte was first seen
-  size_t pendingLength = 0;          // how many of its bytes had come by then
   SequenceTail tail = SequenceTail::kNone;
-  int tailBytes = 0;                 // for SequenceTail::kBytes
+  int tailBytes = 0;                 // kBytes: bytes still to come; kString: a character's bytes still to come
+  uint8_t tailLead = 0;              // kString: the first byte of the character it ends inside, or 0
+  int64_t tailLastMs = -1;           // kString, kStringEnd: when its latest byte came
 };
 
 // Sets the readings of the terminals whose keys no description tells
@@ -141,12 +142,19 @@ void SetKeyDecoderTerminal(KeyDecoder& decoder, const char* term);
 // gives the string, or nullptr where the description has none.
 void AddDescriptionKeys(KeyDecoder& decoder, const char* (*lookup)(const char* capName));
 
-// Decodes the key at the front of bytes (never empty). The caller drops
-// `length` bytes after every result other than kNeedMore.
-DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t nowMs, KeyDecoder& decoder);
+// Decodes the key at the front of bytes (never empty), each byte with the
+// time it came (arrivalMs, one for each byte, in order), at time nowMs. The
+// waits are judged by when the bytes came, not by when they are decoded: an
+// Esc and a key that lay a second apart are two keys, however late they are
+// read. The caller drops `length` bytes after every result other than
+// kNeedMore, and asks again when more bytes come or at the deadline.
+DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, std::span<const int64_t> arrivalMs, int64_t nowMs,
+                           KeyDecoder& decoder);
+// The same for bytes that all came together, at arrivedMs.
+DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t arrivedMs, int64_t nowMs, KeyDecoder& decoder);
 
-// Forgets a partial sequence and the tail of a dropped one: the bytes they
-// were waiting for were flushed.
+// Forgets the tail of a dropped sequence: the bytes it was waiting for were
+// flushed.
 void ResetKeyDecoder(KeyDecoder& decoder);
 
 // What a terminal said about itself, from the answers to our queries.
@@ -156,10 +164,17 @@ struct TerminalReport {
   int directColor = -1;          // -1 no answer, 0 no, 1 yes
   int kittyKeyboard = -1;        // -1 no answer, else the keyboard protocol's flags
   int directColorKept = -1;      // a direct colour set and asked back: -1 no answer, 0 not kept, 1 kept
+  int cursorShape = -1;          // the cursor's shape as DECSCUSR numbers it (0-6); -1 no answer
 };
 
 // Reads one kReport sequence into report.
 void ReadTerminalReport(std::span<const uint8_t> sequence, TerminalReport& report);
+
+// An answer as the readers of answers take it: an 8-bit introducer (9Bh
+// CSI, 90h DCS, 9Dh OSC ..., alone or in UTF-8) and an 8-bit string
+// terminator (9Ch) written in their 7-bit forms (ESC [, ESC P, ESC ] ...,
+// ESC \); any other sequence as it is.
+std::string SevenBitForm(std::span<const uint8_t> sequence);
 
 // ---- The terminal's abilities ----
 
@@ -192,7 +207,6 @@ struct TerminalAbilities {
   bool eraseInPen = false;       // CSI K fills with the pen's background (bce)
   bool underlineCursor = false;  // the PC's underline cursor is shown (DECSCUSR 3)
   bool cursorColor = false;      // the cursor's colour can be set (OSC 12)
-  bool cursorColorAsked = false; // OSC 112 does not put it back: ask first, set back at exit
   uint8_t eraseByte = 0x7F;      // the byte that is Backspace besides the description's
 };
 
@@ -200,17 +214,24 @@ TerminalAbilities ReadTerminalAbilities(const TerminalDescription& description, 
 
 // The questions sent with the first frame: synchronised updates, kitty's
 // keyboard flags, the colours where the description promised few (one
-// name a request, as some terminals answer no other way) and the
-// cursor's colour where it has to be set back.
+// name a request, as some terminals answer no other way), and the
+// cursor's colour and shape, to be given back as they were.
 std::string TerminalQuestions(const TerminalAbilities& abilities);
 
 // Reads the answer to a setting's question (DECRQSS: DCS 1 $ r ... ST)
-// into report: whether a direct background colour was kept as set.
+// into report: whether a direct background colour was kept as set, and
+// the cursor's shape.
 void ReadSettingAnswer(std::span<const uint8_t> sequence, TerminalReport& report);
 // The cursor colour in an answer to OSC 12 ; ? (OSC 12 ; rgb:... ST or
 // BEL), or "" when the sequence is no such answer or the colour has bytes
 // that no colour name has.
 std::string CursorColorAnswer(std::span<const uint8_t> sequence);
+// What gives the cursor back as the terminal had it before the program:
+// the shape it answered, or its default shape (CSI 0 SP q); the colour it
+// answered (answeredColor, from CursorColorAnswer), or its default colour
+// (OSC 112). Nothing on the Linux console, which would print it.
+std::string CursorGivenBack(const TerminalAbilities& abilities, const TerminalReport& report,
+                            std::string_view answeredColor);
 
 // ---- Key table (which terminal bytes name which PC key) ----
 

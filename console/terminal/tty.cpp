@@ -29,7 +29,11 @@
 
 namespace {
 
-constexpr int kInputBytes = 4096;
+// Bytes read and not yet decoded, each with the time it came: the terminal
+// is read while the editor is behind (the key queue full), so that the
+// waits between keys are judged by when they were typed. Beyond this the
+// bytes wait in the kernel and count from when they are read.
+constexpr int kInputBytes = 16384;
 constexpr int kQueuedKeys = 1024;
 constexpr int kRefusedStatus = 1;
 // How long a way out waits for a terminal that has stopped reading before
@@ -70,6 +74,7 @@ struct TerminalState {
   int64_t escapeDeadlineMs;  // a partial sequence waits until then; -1: none
   BlinkClock blink;
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
+  int64_t inputMs[kInputBytes]; // when each of them came
   int inputLength;
   KeyQueue<kQueuedKeys> keys;  // decoded keystrokes
   std::string output;     // one frame, reused so that a key costs no allocation
@@ -317,25 +322,16 @@ void ReadSavedModes() {
 // ---- Taking and giving back the terminal ----
 
 // Kept up to date whenever what it undoes changes: the pen, our kitty
-// keyboard flags, the cursor below the last screen, the cursor's shape,
-// xterm's Alt setting and the cursor's colour (none of them sent to the
-// Linux console), the cursor shown. The colour goes back by OSC 112, or as
-// the terminal answered where that does not reset it. OSC 112 ends in BEL:
-// urxvt, which does not know it, would print the backslash of ESC backslash.
+// keyboard flags, the cursor below the last screen, xterm's Alt setting,
+// the cursor's shape and colour as the terminal answered them (its
+// defaults where it did not; none of these sent to the Linux console),
+// the cursor shown.
 void PrepareRestoreBytes() {
   int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
-  char cursorColor[96] = "";
-  if (terminal.abilities.cursorColor) {
-    if (terminal.cursorColorBack[0] != 0) {
-      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]12;%s\x1b\\", terminal.cursorColorBack);
-    } else {
-      std::snprintf(cursorColor, sizeof cursorColor, "\x1b]112\a");
-    }
-  }
-  int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s%s%s\x1b[?25h",
+  std::string cursor = CursorGivenBack(terminal.abilities, terminal.facts.report, terminal.cursorColorBack);
+  int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s%s\x1b[?25h",
                              terminal.kittyPushed ? "\x1b[<u" : "", lastRow,
-                             terminal.linuxConsole ? "" : "\x1b[0 q",
-                             terminal.altSettingSaved ? "\x1b[?1036r" : "", cursorColor);
+                             terminal.altSettingSaved ? "\x1b[?1036r" : "", cursor.c_str());
   terminal.restoreLength = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(kRestoreBytesSize) - 1));
   terminal.restoreRow = lastRow;
 }
@@ -384,7 +380,7 @@ std::string DrawingSetup() {
 // Sent with the first frame, not at start-up: a start that fails before
 // anything is drawn leaves the terminal untouched (on the program's own
 // Linux console, what start-up took there is given back on that way too). The questions go first,
-// so that the cursor's colour is asked before it is set.
+// so that the cursor's colour and shape are asked before they are set.
 void BeginDrawing() {
   terminal.drawing = true;
   terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
@@ -435,12 +431,13 @@ void Suspend(int signalNumber) {
   continueSignalled = 0;
 }
 
-// The terminal's answers change only how the screen is drawn; the next
-// frame redraws it all in the better colours.
+// The terminal's answers change how the screen is drawn (the next frame
+// redraws it all in the better colours) and how the cursor is given back.
 void ReadAnswer(std::span<const uint8_t> sequence) {
   ReadTerminalReport(sequence, terminal.facts.report);
   ReadSettingAnswer(sequence, terminal.facts.report);
   ApplyAbilities();
+  PrepareRestoreBytes();
 }
 
 // The cursor's colour comes in an operating system command, a string the
@@ -494,12 +491,21 @@ void DeliverVtEvent(const VtEvent& event) {
   QueueKeystroke(terminal.keys, event.key);
 }
 
+// The bytes at the front of the input are done with.
+void DropInput(int count) {
+  int left = terminal.inputLength - count;
+  std::memmove(terminal.input, terminal.input + count, static_cast<size_t>(left));
+  std::memmove(terminal.inputMs, terminal.inputMs + count, static_cast<size_t>(left) * sizeof terminal.inputMs[0]);
+  terminal.inputLength = left;
+}
+
 void DecodeInput() {
   if (VtKeyCodesArrive()) {
     terminal.escapeDeadlineMs = -1;
+    // Key codes carry no waits: they stay read until the queue has room.
+    if (terminal.keys.count >= kQueuedKeys) return;
     size_t taken = DecodeVtKeys(std::span<const uint8_t>(terminal.input, terminal.inputLength), DeliverVtEvent);
-    std::memmove(terminal.input, terminal.input + taken, terminal.inputLength - taken);
-    terminal.inputLength -= static_cast<int>(taken);
+    DropInput(static_cast<int>(taken));
     return;
   }
   int64_t now = MonotonicMs();
@@ -507,7 +513,8 @@ void DecodeInput() {
   terminal.escapeDeadlineMs = -1;
   while (consumed < terminal.inputLength && terminal.keys.count < kQueuedKeys) {
     std::span<const uint8_t> bytes(terminal.input + consumed, terminal.inputLength - consumed);
-    DecodeResult result = DecodeNextKey(bytes, now, terminal.decoder);
+    std::span<const int64_t> arrivals(terminal.inputMs + consumed, terminal.inputLength - consumed);
+    DecodeResult result = DecodeNextKey(bytes, arrivals, now, terminal.decoder);
     if (result.kind == DecodeKind::kNeedMore) {
       terminal.escapeDeadlineMs = result.deadlineMs;
       break;
@@ -521,8 +528,7 @@ void DecodeInput() {
     }
     consumed += static_cast<int>(result.length);
   }
-  std::memmove(terminal.input, terminal.input + consumed, terminal.inputLength - consumed);
-  terminal.inputLength -= consumed;
+  DropInput(consumed);
 }
 
 // Bytes read before a switch of our console were typed in the keyboard's
@@ -567,12 +573,14 @@ void HandleSignals(bool pipeReadable) {
 // hangup would.
 void ReadInput(int timeoutMs) {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminal.wakePipe[0], POLLIN, 0}};
-  bool roomForInput = terminal.inputLength < kInputBytes && terminal.keys.count < kQueuedKeys;
-  if (!roomForInput) fds[0].fd = -1;  // leave the bytes with the kernel until keys are taken
+  // Read on while the key queue is full, so that what comes meanwhile is
+  // stamped with its time; only a full input leaves the bytes with the kernel.
+  if (terminal.inputLength == kInputBytes) fds[0].fd = -1;
   int ready = poll(fds, 2, timeoutMs);
   if (ready > 0 && (fds[0].revents & POLLIN)) {
     ssize_t got = read(STDIN_FILENO, terminal.input + terminal.inputLength, kInputBytes - terminal.inputLength);
     if (got > 0) {
+      std::fill_n(terminal.inputMs + terminal.inputLength, got, MonotonicMs());
       terminal.inputLength += static_cast<int>(got);
     } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
       EndOnSignal(SIGHUP);

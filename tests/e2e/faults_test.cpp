@@ -291,9 +291,9 @@ TEST_F(TerminalFaults, AnsiTabOfEscapeBytesNeverReachesTheTerminal) {
   ExpectEndedCleanlyWith(0);
   ExpectOnlyTextAndSequences();
   // The only operating system commands are the program's own: the cursor's
-  // colour set and put back.
+  // colour asked, set and put back.
   std::string output = session.output;
-  for (std::string own : {"\x1b]12;#aaaaaa\x1b\\", "\x1b]112\a"}) {
+  for (std::string own : {"\x1b]12;?\x1b\\", "\x1b]12;#aaaaaa\x1b\\", "\x1b]112\a"}) {
     for (size_t at = output.find(own); at != std::string::npos; at = output.find(own)) output.erase(at, own.size());
   }
   EXPECT_EQ(output.find("\x1b]"), std::string::npos) << "no operating system command from the file";

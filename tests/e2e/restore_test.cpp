@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr char kCursorShapeBack[] = "\x1b[0 q";
+// The cursor's shape as the test terminal (libvterm) answered it: a
+// blinking block.
+constexpr char kCursorShapeBack[] = "\x1b[1 q";
 constexpr char kAltSettingBack[] = "\x1b[?1036r";
 
 int64_t NowMs() {
@@ -544,30 +546,35 @@ INSTANTIATE_TEST_SUITE_P(Phases, BlinkAtTheEnd, ::testing::ValuesIn(kBlinkEnds),
 // ---- The cursor ----
 
 constexpr char kCursorGrey[] = "\x1b]12;#aaaaaa\x1b\\";
-constexpr char kCursorColourReset[] = "\x1b]112\a";
 constexpr char kCursorColourQuestion[] = "\x1b]12;?\x1b\\";
+constexpr char kCursorShapeQuestion[] = "\x1bP$q q\x1b\\";
 constexpr char kUnderlineCursor[] = "\x1b[3 q";
+// libvterm, the terminal of these tests, answers for the cursor's shape
+// itself; of its colour it says nothing.
+constexpr char kCursorOfTheTestTerminal[] = "\x1b[1 q\x1b]112\a";
 
 struct CursorCase {
   const char* term;
   bool underline;           // the PC's underline shape is asked for
-  bool colourAsked;         // the terminal's own colour is asked and set back
-  const char* answer;       // what the terminal answers to the question, or nullptr
-  const char* colourBack;   // what puts its colour back; nullptr: nothing (the Linux console)
+  const char* answers;      // what the terminal answers to the questions besides, or nullptr
+  const char* givenBack;    // what puts its cursor back; nullptr: nothing (the Linux console)
 };
 
 void PrintTo(const CursorCase& test, std::ostream* os) { *os << test.term; }
 
-// urxvt draws its cursor in its foreground, black, which nobody sees on
-// black cells; st keeps a set colour after OSC 112 and answers with BEL;
-// mlterm shows no underline cursor, only its block.
+// The user's own cursor comes back as the terminal answered for it (a red
+// bar, say), its default colour where it did not answer. urxvt draws its
+// cursor in its foreground, black, which nobody sees on black cells; st
+// answers with BEL; mlterm shows no underline cursor, only its block.
 const CursorCase kCursorCases[] = {
-    {"xterm-256color", true, false, nullptr, kCursorColourReset},
-    {"rxvt-unicode-256color", true, true, "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b]12;rgb:0000/0000/0000\x1b\\"},
-    {"st-256color", true, true, "\x1b]12;rgb:cccc/cccc/cccc\a", "\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
-    {"rxvt-unicode", true, true, nullptr, kCursorColourReset},  // no answer: the reset at least
-    {"mlterm", false, false, nullptr, kCursorColourReset},
-    {"linux", false, false, nullptr, nullptr},
+    {"xterm-256color", true, "\x1b]12;rgb:ffff/0000/0000\x1b\\\x1bP1$r6 q\x1b\\",
+     "\x1b[6 q\x1b]12;rgb:ffff/0000/0000\x1b\\"},  // a red bar, as the user had it
+    {"xterm", true, nullptr, kCursorOfTheTestTerminal},
+    {"rxvt-unicode-256color", true, "\x1b]12;rgb:0000/0000/0000\x1b\\", "\x1b[1 q\x1b]12;rgb:0000/0000/0000\x1b\\"},
+    {"st-256color", true, "\x1b]12;rgb:cccc/cccc/cccc\a", "\x1b[1 q\x1b]12;rgb:cccc/cccc/cccc\x1b\\"},
+    {"rxvt-unicode", true, nullptr, kCursorOfTheTestTerminal},
+    {"mlterm", false, "\x90" "1$r4 q\x9c", "\x1b[4 q\x1b]112\a"},
+    {"linux", false, nullptr, nullptr},
 };
 
 class CursorSetUp : public ProgramOnPty, public ::testing::WithParamInterface<CursorCase> {};
@@ -581,15 +588,19 @@ TEST_P(CursorSetUp, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAft
   options.term = test.term;
   options.jobControl = true;
   Start(options);
-  bool linux = test.colourBack == nullptr;
+  bool linux = test.givenBack == nullptr;
   EXPECT_EQ(session.output.find(kCursorGrey) != std::string::npos, !linux);
   EXPECT_EQ(session.output.find(kUnderlineCursor) != std::string::npos, test.underline);
-  size_t question = session.output.find(kCursorColourQuestion);
-  EXPECT_EQ(question != std::string::npos, test.colourAsked);
-  if (question != std::string::npos) {
-    EXPECT_LT(question, session.output.find(kCursorGrey)) << "asked before it is set";
+  for (const char* question : {kCursorColourQuestion, kCursorShapeQuestion}) {
+    size_t asked = session.output.find(question);
+    EXPECT_EQ(asked != std::string::npos, !linux) << question + 1;
+    if (asked == std::string::npos) continue;
+    EXPECT_LT(asked, session.output.find(kCursorGrey)) << "asked before it is set";
+    if (test.underline) {
+      EXPECT_LT(asked, session.output.find(kUnderlineCursor)) << "asked before it is set";
+    }
   }
-  if (test.answer != nullptr) SendToPty(session, test.answer);
+  if (test.answers != nullptr) SendToPty(session, test.answers);
   WaitForQuiet(session, 100, 2000);
   EXPECT_EQ(ScreenText(session).find("rgb"), std::string::npos) << "the answer typed nothing";
 
@@ -602,8 +613,9 @@ TEST_P(CursorSetUp, TheCursorIsLightGreyWhileTheProgramRunsAndTheTerminalsOwnAft
     std::string putBack = session.output.substr(sentBefore);
     if (linux) {
       EXPECT_EQ(putBack.find("\x1b]"), std::string::npos);
+      EXPECT_EQ(putBack.find(" q"), std::string::npos);
     } else {
-      EXPECT_NE(putBack.find(test.colourBack), std::string::npos) << (suspend ? "at the suspend" : "at the end");
+      EXPECT_NE(putBack.find(test.givenBack), std::string::npos) << (suspend ? "at the suspend" : "at the end");
       EXPECT_EQ(putBack.find(kCursorGrey), std::string::npos);
     }
     if (suspend) {

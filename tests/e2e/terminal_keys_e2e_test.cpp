@@ -33,6 +33,14 @@ struct KeyRow {
 
 void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.name; }
 
+// A terminal's bytes at a slow line's pace, one every gapMs, and then more.
+std::vector<Piece> Paced(const std::string& bytes, int gapMs, const std::vector<Piece>& after) {
+  std::vector<Piece> pieces;
+  for (char byte : bytes) pieces.push_back({gapMs, std::string(1, byte)});
+  pieces.insert(pieces.end(), after.begin(), after.end());
+  return pieces;
+}
+
 // clang-format off
 const KeyRow kKeyRows[] = {
     // rxvt-unicode: modifiers in the final byte on every numbered key, and
@@ -59,8 +67,16 @@ const KeyRow kKeyRows[] = {
     // A slow line: ESC [ or ESC O, and the rest well after the Esc wait.
     {"SlowCtrlRight", "xterm-256color", {{0, "\x1b["}, {200, "1;5"}, {200, "C"}}, "116", ""},
     {"SlowSs3Down", "xterm-256color", {{0, "\x1bO"}, {200, "B"}, {300, "Z"}}, "", "Z"},
-    // A query's answer in an 8-bit control types nothing.
+    // A query's answer in an 8-bit control types nothing, and an 8-bit SS3
+    // is a key.
     {"EightBitKittyAnswer", "xterm-kitty", {{0, "\x9b?0u"}, {50, "Z"}}, "Z", ""},
+    {"EightBitCursorColourAnswer", "xterm-256color", {{0, "\x9d" "12;rgb:1111/2222/3333\x9c"}, {50, "Z"}}, "Z", ""},
+    {"EightBitSs3Down", "xterm-256color", {{0, "\x8f" "B"}, {300, "Z"}}, "", "Z"},
+    // The cursor colour's answer at 30 ms a byte, as st gives it.
+    {"SlowCursorColourAnswer", "st-256color", Paced("\x1b]12;rgb:1111/2222/3333\a", 30, {{50, "Z"}}), "Z", ""},
+    // A string begun (Alt+] and a letter typed quickly) that never ends is
+    // over after half a second: the keys typed later arrive.
+    {"StringThatNeverEnds", "xterm-256color", {{0, "\x1b]a"}, {1000, "b"}, {1000, "c"}}, "bc", ""},
 };
 // clang-format on
 
@@ -118,6 +134,26 @@ TEST_F(ProgramOnPty, CharacterSetKeysInEachTerminalsFormsPickTheirSets) {
     SendToPty(session, "\x18");
     ExpectEndedWith(0);
   }
+}
+
+// The editor behind: while the colour chooser slides in it takes no key,
+// and the keys typed meanwhile fill its queue and more. An Esc and a key
+// typed well apart in that time stay two keys (Esc ends the foreground
+// phase, x is ignored), never Alt+X, however late they are decoded.
+TEST_F(ProgramOnPty, EscAndAKeyTypedApartWhileTheEditorIsBehindStayTwoKeys) {
+  Start();
+  SendToPty(session, "\x1b" "a");  // Alt+A: the chooser slides in, two thirds of a second
+  usleep(50 * 1000);
+  SendToPty(session, std::string(1500, 'z'));  // more than the key queue holds, ignored by the chooser
+  usleep(20 * 1000);
+  SendToPty(session, "\x1b");
+  usleep(200 * 1000);
+  SendToPty(session, "x");
+  EXPECT_TRUE(WaitForScreenText(session, "choose background color", 5000)) << ScreenText(session);
+  SendToPty(session, "\r");
+  WaitForQuiet(session, 300, 3000);
+  SendToPty(session, "\x18");
+  ExpectEndedWith(0);
 }
 
 }  // namespace
