@@ -6,8 +6,11 @@
 // blink. The picture is the VGA's, drawn by the shared DrawPicture; the page
 // (web/page.js) only copies its changed rectangles onto the canvas.
 #include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/backend.h"
@@ -16,6 +19,7 @@
 #include "console/glyphs.h"
 #include "console/key_queue.h"
 #include "console/vga/picture.h"
+#include "console/web/files.h"
 #include "console/web/keys.h"
 #include "console/web/web.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kQueuedKeys = 256;
 constexpr int kEventTextBytes = 64;  // longer than any KeyboardEvent code or key name
+constexpr int kFileNameBytes = 1024;  // the browser's name of a file; a longer one is cut
 constexpr uint32_t kOpaque = 0xFF000000;
 
 struct WebState {
@@ -38,6 +43,10 @@ struct WebState {
   uint64_t startDrawings;            // the drawings' fingerprint as start-up left them
   bool startDrawingsTaken;
   bool bellPending;
+  char fileName[kFileNameBytes];     // the page writes a chosen or dropped file's name here
+  std::string placedFile;            // where the page is to write that file's bytes
+  std::string handedFile;            // a file written there, not yet opened; "" when none
+  bool fileOpened;                   // the editor has opened a file: the file mode counts what is unsaved
 };
 
 WebState web;
@@ -53,6 +62,9 @@ EM_JS(void, PictureShown, (), { Module.vellumarkPictureShown(); });
 EM_JS(void, FrameWaited, (), { Module.vellumarkFrameWaited(); });
 EM_JS(void, SoundBell, (), { Module.vellumarkBell(); });
 EM_JS(void, ShowProgramEnded, (int code), { Module.vellumarkEnded(code); });
+EM_JS(void, FileOpenedByEditor, (const char* path, int opened),
+      { Module.vellumarkFileOpened(UTF8ToString(path), opened !== 0); });
+EM_JS(void, OfferDownload, (const char* path), { Module.vellumarkOfferDownload(UTF8ToString(path)); });
 // The end is final: the program stays suspended and the page keeps its picture.
 EM_ASYNC_JS(void, WaitForever, (), { await new Promise(() => {}); });
 
@@ -113,6 +125,20 @@ WebKeyEvent EventFromPage(int character, int modifiers) {
   return {web.eventCode, web.eventKey, static_cast<char32_t>(character), static_cast<uint8_t>(modifiers)};
 }
 
+// ---- Files the page was handed ----
+
+// Where the editor waits for a key and none is waiting. The file is the
+// program's to read only while the editor opens it: then it goes, so the
+// in-memory file system holds no copy of what the user has on disk.
+void OpenHandedFile() {
+  std::string path = web.handedFile;
+  web.handedFile.clear();
+  bool opened = EditorOpenFile(path.c_str());
+  if (opened) web.fileOpened = true;
+  FileOpenedByEditor(path.c_str(), opened ? 1 : 0);
+  unlink(path.c_str());
+}
+
 // ---- Drawings, for the page's "leave page?" question ----
 
 void NoteStartDrawings() {
@@ -153,6 +179,31 @@ EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
   return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
+// Once a file is opened the file mode says what is unsaved; before, every
+// drawing made is.
+EMSCRIPTEN_KEEPALIVE int WebLeavingLosesDrawings() {
+  if (EditorUnsavedPages() > 0) return 1;
+  return web.fileOpened ? 0 : WebDrawingsChanged();
+}
+
+EMSCRIPTEN_KEEPALIVE char* WebFileName() { return web.fileName; }
+
+// The browser's name (nameBytes of it in WebFileName) made a path of the
+// page's own folder, for the page to write the file's bytes to.
+EMSCRIPTEN_KEEPALIVE const char* WebPlaceFile(int nameBytes) {
+  int length = nameBytes < 0 ? 0 : nameBytes > kFileNameBytes ? kFileNameBytes : nameBytes;
+  mkdir(std::string(kPageFilesFolder).c_str(), 0700);
+  web.placedFile = PageFilePath(std::string_view(web.fileName, static_cast<size_t>(length)));
+  return web.placedFile.c_str();
+}
+
+// The placed file is written: the editor opens it at its next key wait.
+// A file handed before and not yet opened is forgotten for it.
+EMSCRIPTEN_KEEPALIVE void WebFileHanded() {
+  if (!web.handedFile.empty() && web.handedFile != web.placedFile) unlink(web.handedFile.c_str());
+  web.handedFile = web.placedFile;
+}
+
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return ScreenBytesAt(1, 1); }
 EMSCRIPTEN_KEEPALIVE int WebDisplayRows() { return console.displayRows; }
 
@@ -166,6 +217,8 @@ void BackendStart() {
   web.epochNs = MonotonicNs();
   EmptyKeyQueue(web.keys);
   web.startDrawingsTaken = false;
+  web.handedFile.clear();
+  web.fileOpened = false;
 }
 
 // The last picture stays on the canvas.
@@ -174,6 +227,10 @@ void BackendRestore() { PresentScreen(true); }
 bool BackendKeystrokeWaiting() {
   if (KeystrokeReady()) return true;
   if (!web.startDrawingsTaken) NoteStartDrawings();
+  if (!web.handedFile.empty()) {
+    OpenHandedFile();
+    if (KeystrokeReady()) return true;
+  }
   PresentScreen();
   int64_t now = MonotonicNs();
   WaitForPage(MsUntil(NextBlinkPhaseNs(now), now));
@@ -200,7 +257,12 @@ void BackendWaitFrame() {
 void BackendModeSelected() { web.picture.redrawAll = true; }
 void BackendBell() { web.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
-void BackendFileSaved(const char*) {}
+// The page has no folder to show: the file goes to the browser as a
+// download named after it, and from the in-memory file system.
+void BackendFileSaved(const char* path) {
+  OfferDownload(path);
+  unlink(path);
+}
 
 void BackendExit(int code) {
   PresentScreen(true);
