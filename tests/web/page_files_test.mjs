@@ -94,6 +94,8 @@ const cases = {
     const bytes = binaryPage();
     const path = join(work.files, 'logo.bin');
     writeFileSync(path, bytes);
+    // The browser's chooser takes the keyboard from the picture while it is open.
+    await page.evaluate(() => document.activeElement.blur());
     await chooseFile(page, path);
     const [opened] = await waitForHanded(page, 1);
     assert(opened.path === '/files/logo.bin', `the file was put at ${opened.path}`);
@@ -101,7 +103,7 @@ const cases = {
     const left = await page.evaluate((path) => Module.FS.analyzePath(path).exists, opened.path);
     assert(!left, 'the file stays in the in-memory file system after the editor had it');
     const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
-    assert(focused === 'keys', `after choosing a file the keys go to #${focused}`);
+    assert(focused === 'keys', `after choosing a file the keys go to ${focused || 'nothing'}`);
   },
 
   async aDroppedFileIsHandedUnderACleanNameAndOnlyTheFirstOfSeveral(page, kind, work) {
