@@ -6,6 +6,7 @@
 #include "canvas/canvas.h"
 #include "console/console.h"
 #include "editing/editing.h"
+#include "formats/formats.h"
 #include "intro/intro.h"
 #include "status/status.h"
 
@@ -17,6 +18,7 @@ namespace {
 // Every record starts zero, as a freshly loaded program's data does; a test
 // that runs the program again gets the same start.
 void ZeroGlobalState() {
+  ClearStatusReport();
   editor = EditorState{};
   quitRequested = 0;
   std::memset(&canvas, 0, sizeof canvas);
@@ -31,21 +33,18 @@ void ZeroGlobalState() {
 int EditorScreenRows() { return editor.screenRows; }
 int EditorCurrentPage() { return editor.currentPage; }
 
-// FNV-1a over each page's drawing where it lies: in the canvas while it is
-// the current page, else in its block.
+// Every page's drawing where it lies, one fingerprint after another.
 uint64_t EditorDrawingsFingerprint() {
-  uint64_t hash = 14695981039346656037ull;
+  uint64_t hash = 0;
   for (int page = 1; page <= pageStore.pageCount; ++page) {
-    const uint8_t* drawing = page == editor.currentPage ? canvas.bytes : pageStore.pageBlocks[page - 1]->bytes;
-    for (int i = 0; i < kCanvasBytes; ++i) hash = (hash ^ drawing[i]) * 1099511628211ull;
+    hash = hash * 31 + FingerprintOfDrawing(PageDrawing(page));
   }
   return hash;
 }
 
-// The file mode is not built yet: nothing is opened, kept or counted.
-bool EditorOpenFile(const char*) { return false; }
-int EditorUnsavedPages() { return 0; }
-void EditorBeforeExit(int) {}
+bool EditorOpenFile(const char* path) { return NoteHandedFile(path); }
+int EditorUnsavedPages() { return CountUnsavedPages(); }
+void EditorBeforeExit(int) { KeepUnsavedPages(); }
 
 void StartUp() {
   ZeroGlobalState();
@@ -55,6 +54,7 @@ void StartUp() {
   AllocatePages();
   InitPages();
   InitEditor();
+  OpenNamedPages();
   RenderViewport(1);
   DrawStatusLine();
 }
@@ -62,12 +62,14 @@ void StartUp() {
 void EditLoop() {
   quitRequested = 0;
   do {
+    OpenHandedFiles();
     ClampViewport();
     DrawStatusLine();
     SetCursorPos(static_cast<uint8_t>(editor.cursorCol), static_cast<uint8_t>(editor.cursorRow));
-    while (!KeyAvailable()) {
-    }
+    // A file handed over (dropped on the window) opens between keys.
+    while (!KeyAvailable()) OpenHandedFiles();
     editor.lastKey = ReadKeyCode();
+    ClearStatusReport();
     if (editor.lastKey == 0) {
       editor.lastKey = ReadKeyCode();
       HandleExtendedKey();
@@ -87,5 +89,6 @@ int RunProgram() {
   StartUp();
   EditLoop();
   ShutDown();
+  EditorBeforeExit(0);
   return 0;
 }

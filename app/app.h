@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "console/pc.h"
 
@@ -66,6 +68,8 @@ struct CommandLineTexts {
 constexpr int kStartEditor = -1;
 
 // --help and --version answer (--help first) and give the exit code 0, or 1
-// when the answer cannot be written; any other argument is refused with one
-// line on standard error and 2. No argument gives kStartEditor.
-int AnswerCommandLine(int argc, char** argv, const CommandLineTexts& texts);
+// when the answer cannot be written; any other option is refused with one
+// line on standard error and 2. The other arguments name the pages' files
+// (names); they are checked and read here, and one that cannot be used is
+// refused the same way. Otherwise kStartEditor.
+int AnswerCommandLine(int argc, char** argv, const CommandLineTexts& texts, std::vector<std::string>& names);

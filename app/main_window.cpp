@@ -7,13 +7,19 @@ namespace {
 
 // At most 79 columns a line: it is read on an 80-column terminal.
 constexpr const char kUsage[] =
-    "Usage: vellumark-window [--help | --version]\n"
+    "Usage: vellumark-window [--help | --version] [FILE...]\n"
     "\n"
     "Vellumark is a full-screen editor for colour character art. This program\n"
     "shows it in a window of its own, as a VGA monitor showed the PC's text\n"
     "screen: 80 columns of code page 437 glyphs in 25 or 50 rows and 16\n"
-    "colours, a 200-line canvas and ten pages. Drawings live in memory only:\n"
-    "nothing is written to a file, and they are gone when the window closes.\n"
+    "colours, a 200-line canvas and ten pages.\n"
+    "\n"
+    "Without a FILE, drawings live in memory only: nothing is read or written,\n"
+    "and they are gone when the window closes. With FILEs (at most ten), or a\n"
+    "file dropped on the window (into the current page), the pages have names:\n"
+    "Alt+S then 2 (ANS), 3 (ASC), 4 (PCB), 5 (.chars.bin) or 6 (BIN) saves the\n"
+    "current page, and every way out keeps each page changed since it was\n"
+    "opened or saved in FILE.save; vellumark(1) tells the whole file mode.\n"
     "\n"
     "The keys are listed in the README and in the manual page vellumark(1);\n"
     "vellumark-window(1) tells what the window adds, and the intro page shown\n"
@@ -27,7 +33,8 @@ constexpr const char kUsage[] =
     "Exit codes:\n"
     "  0              Ctrl-X, Alt+X or the window closed; --help and --version\n"
     "  1              no window can be opened (no display), or it was lost\n"
-    "  2              an argument other than --help or --version\n"
+    "  2              an option other than --help or --version, or a FILE\n"
+    "                 that cannot be used (named on standard error)\n"
     "  255            Ctrl+Break (Ctrl+C, Ctrl+Pause, or SIGINT)\n"
     "  129, 131, 143  SIGHUP, SIGQUIT, SIGTERM\n"
     "  other          a fatal error, named on standard error and in a message\n"
@@ -39,7 +46,8 @@ constexpr const char kVersion[] = "vellumark-window " VELLUMARK_VERSION "\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-  int status = AnswerCommandLine(argc, argv, {"vellumark-window", kUsage, kVersion});
+  std::vector<std::string> names;
+  int status = AnswerCommandLine(argc, argv, {"vellumark-window", kUsage, kVersion}, names);
   if (status != kStartEditor) return status;
   return RunProgram();
 }

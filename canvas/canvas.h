@@ -40,6 +40,14 @@ struct PageStore {
 };
 extern PageStore pageStore;
 
+// Page n's drawing (1 to pageCount) where it lies now: in the canvas while
+// it is the current page, else in its block; nullptr for a page not
+// obtained. kCanvasBytes bytes in the canvas layout.
+uint8_t* PageDrawing(int n);
+// FNV-1a over a drawing: equal drawings give equal fingerprints, and any
+// change of a cell gives another (but by a chance of one in 2^64).
+uint64_t FingerprintOfDrawing(const uint8_t* drawing);
+
 void AllocatePages();
 void InitPages();
 void SwitchPage(int16_t n);

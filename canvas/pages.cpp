@@ -68,6 +68,18 @@ void SetPageBlockLimitForTesting(int limit, int refused) {
   refusedPageBlock = refused;
 }
 
+uint8_t* PageDrawing(int n) {
+  if (n == editor.currentPage) return canvas.bytes;
+  if (n < 1 || n > pageStore.pageCount) return nullptr;
+  return pageStore.pageBlocks[n - 1]->bytes;
+}
+
+uint64_t FingerprintOfDrawing(const uint8_t* drawing) {
+  uint64_t hash = 14695981039346656037ull;
+  for (int i = 0; i < kCanvasBytes; ++i) hash = (hash ^ drawing[i]) * 1099511628211ull;
+  return hash;
+}
+
 void AllocatePages() {
   pageStore.pageCount = 0;
   for (int page = 1; page <= kMaxPages; ++page) {

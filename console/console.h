@@ -68,9 +68,11 @@ int EditorCurrentPage();
 // not when the editor only switches pages.
 uint64_t EditorDrawingsFingerprint();
 // A file handed to the program while it runs (dropped on the window, chosen
-// or dropped in the page): the editor opens it into the current page, which
-// then bears its name. False when the file cannot be used: the page is left
-// as it was. Either way the editor's status line says what happened.
+// or dropped in the page). A backend may call it at any moment, even while
+// the colour chooser or the format screen waits for a key: the editor only
+// notes the path, and opens the file into the current page (which then bears
+// its name) when its edit loop next waits for a key, saying on the status
+// line what happened. False when too many files wait already.
 bool EditorOpenFile(const char* path);
 // Pages whose drawings changed since they were last opened or saved, in the
 // file mode; 0 without it.

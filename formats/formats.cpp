@@ -1,11 +1,14 @@
-// The file format screen. None of the formats it lists exists: whatever key
-// is pressed only closes it, and no file is ever opened.
+// The file format screen. Without the file mode none of the formats it
+// lists exists: whatever key is pressed only closes it, and no file is ever
+// opened. In the file mode a choice writes the current page in its format.
 #include "formats/formats.h"
 
 #include <string_view>
 
 #include "app/app.h"
 #include "console/console.h"
+#include "formats/file_mode.h"
+#include "status/status.h"
 
 namespace {
 
@@ -76,12 +79,77 @@ constinit const std::array<uint8_t, kFormatScreenBytes> FormatScreenImage =
 // A 255 would let the editor screen show through the list.
 static_assert(HoldsNoTransparentByte(BuildFormatScreenImage()));
 
+namespace {
+
+// The screen's choices as the file mode takes them: the format written, or
+// none where this version has no writer.
+struct FormatChoice {
+  char key;
+  const char* code;  // as the screen lists it
+  bool written;
+  ArtFormat format;
+};
+constexpr FormatChoice kFormatChoices[] = {
+    {'1', "QOR", false, {}},                    {'2', "ANS", true, ArtFormat::kAnsi},
+    {'3', "ASC", true, ArtFormat::kAscii},      {'4', "PCB", true, ArtFormat::kPcBoard},
+    {'5', "BIN", true, ArtFormat::kBinaryChars}, {'6', "BIN", true, ArtFormat::kBinary},
+    {'7', "PAS", false, {}},                    {'8', "BAS", false, {}},
+    {'9', "COM", false, {}},                    {'A', "C", false, {}},
+    {'B', "ASM", false, {}},                    {'C', "PCX", false, {}},
+    {'D', "AN2", false, {}},                    {'E', "EXE", false, {}},
+    {'F', "EXE", false, {}},
+};
+
+// The question goes on the screen's own empty row inside its frame.
+constexpr int kQuestionRow = 9;
+constexpr int kQuestionColumn = 6;
+constexpr int kQuestionWidth = 70;
+
+const FormatChoice* ChoiceOfKey(uint8_t key) {
+  if (key >= 'a' && key <= 'f') key = static_cast<uint8_t>(key - 'a' + 'A');
+  for (const FormatChoice& choice : kFormatChoices) {
+    if (choice.key == key) return &choice;
+  }
+  return nullptr;
+}
+
+// One whole key: an extended key's scan code is read too. True for a plain key.
+bool ReadWholeKey() {
+  while (!KeyAvailable()) {
+  }
+  editor.lastKey = ReadKeyCode();
+  if (editor.lastKey != 0) return true;
+  editor.lastKey = ReadKeyCode();
+  return false;
+}
+
+// A file this run did not open or save is replaced only when the same key
+// comes again.
+bool ConfirmReplacing(const std::string& path, uint8_t key) {
+  std::string question = "\"" + ScreenNameOf(path) + "\" exists: " + static_cast<char>(key) +
+                         " again replaces it, any other key keeps it";
+  if (question.size() > kQuestionWidth) question = "..." + question.substr(question.size() - kQuestionWidth + 3);
+  WriteScreenText(kQuestionColumn, kQuestionRow, kWhite, question);
+  return ReadWholeKey() && editor.lastKey == key;
+}
+
+std::string WriteChoice(const FormatChoice& choice, uint8_t key) {
+  if (!choice.written) return std::string("not written: this version has no writer for ") + choice.code;
+  std::string path = NameWithFormat(NameOfPage(editor.currentPage), choice.format);
+  if (!IsOwnOrMissing(path) && !ConfirmReplacing(path, key)) {
+    return "not saved: " + ScreenNameOf(path) + " exists and was kept";
+  }
+  return SavePageAs(editor.currentPage, choice.format, path);
+}
+
+}  // namespace
+
 // The key is read whole, an extended key's scan code too, and dropped: the
 // caller clears lastKey so that nothing of it reaches the edit loop.
 void ShowFormatScreen() {
   CopyCellsTransparent(FormatScreenImage.data(), ScreenBytesAt(1, kFirstRow), kFormatScreenBytes);
-  while (!KeyAvailable()) {
-  }
-  editor.lastKey = ReadKeyCode();
-  if (editor.lastKey == 0) editor.lastKey = ReadKeyCode();
+  if (!ReadWholeKey() || !InFileMode()) return;
+  uint8_t key = editor.lastKey;
+  const FormatChoice* choice = ChoiceOfKey(key);
+  if (choice != nullptr) ShowStatusReport(WriteChoice(*choice, key));
 }

@@ -18,6 +18,13 @@ extern CharSetTable charSetTable;
 extern const CharSetTable DefaultCharSets;
 
 void DrawStatusLine();
+
+// A line about what just happened (a file saved, or why not) shown on the
+// status line's row in place of its fields until ClearStatusReport, which
+// gives the row back as it was. Never written into the canvas.
+void ShowStatusReport(const std::string& text);
+void ClearStatusReport();
+bool StatusReportShown();
 std::string IntToText(int32_t value);
 std::string RightAlign(const std::string& text, int n);
 

@@ -2,6 +2,7 @@
 // sample and the ten characters of the selected set. The row is never
 // cleared; every item overwrites its own cells only.
 #include <algorithm>
+#include <cstring>
 
 #include "app/app.h"
 #include "console/console.h"
@@ -12,6 +13,21 @@ namespace {
 constexpr int16_t kStatusRow = 1;
 constexpr int16_t kFirstEntryLabelColumn = 30;
 constexpr int16_t kEntryWidth = 4;
+constexpr Attribute kReportAttribute = MakeAttribute(kYellow, kBlue);
+
+// The report shown on row 1, and the row as it was before it came: the row
+// is never cleared, so what lay between the fields comes back with it.
+struct StatusReport {
+  std::string text;  // code page 437, at most 80 bytes; "" when none
+  uint8_t rowUnder[kColumns * 2];
+};
+StatusReport report;
+
+void DrawStatusReport() {
+  std::string line = report.text;
+  line.resize(kColumns, ' ');
+  WriteScreenText(1, kStatusRow, kReportAttribute, line);
+}
 
 void WriteStatusText(int16_t column, Attribute attribute, const std::string& text) {
   WriteScreenText(column, kStatusRow, attribute, text);
@@ -61,7 +77,26 @@ std::string RightAlign(const std::string& text, int n) {
   return text.substr(text.size() - static_cast<size_t>(n));
 }
 
+void ShowStatusReport(const std::string& text) {
+  if (report.text.empty()) std::memcpy(report.rowUnder, ScreenBytesAt(1, kStatusRow), sizeof report.rowUnder);
+  report.text.assign(text, 0, kColumns);
+  if (report.text.empty()) report.text.push_back(' ');
+  DrawStatusReport();
+}
+
+void ClearStatusReport() {
+  if (report.text.empty()) return;
+  report.text.clear();
+  std::memcpy(ScreenBytesAt(1, kStatusRow), report.rowUnder, sizeof report.rowUnder);
+}
+
+bool StatusReportShown() { return !report.text.empty(); }
+
 void DrawStatusLine() {
+  if (!report.text.empty()) {
+    DrawStatusReport();
+    return;
+  }
   WriteStatusText(2, kDarkGrey, "(");
   WriteStatusText(4, kLightGrey, "#");
   // One column only: page 10 shows its last digit.

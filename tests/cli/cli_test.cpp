@@ -136,10 +136,10 @@ TEST_P(Cli, HelpSaysWhatItIsWhereTheKeysAreAndTheExitCodes) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.err, "");
   const std::string& help = outcome.out;
-  std::string usage = std::string("Usage: ") + GetParam().name + " [--help | --version]\n";
+  std::string usage = std::string("Usage: ") + GetParam().name + " [--help | --version] [FILE...]\n";
   EXPECT_EQ(help.rfind(usage, 0), 0u) << help;
   for (const char* promise : {"editor for colour character art", "memory only", "intro page", "README", "vellumark(1)",
-                              "Exit codes:", "255", "Ctrl+Break", "SIGTERM"}) {
+                              "Exit codes:", "255", "Ctrl+Break", "SIGTERM", "FILE.save"}) {
     EXPECT_NE(help.find(promise), std::string::npos) << "missing: " << promise;
   }
   for (const std::string& line : LinesOf(help)) EXPECT_LT(line.size(), 80u) << line;
@@ -189,14 +189,37 @@ TEST_P(RefusedArgument, ExitsTwoWithOneLineAndNothingOnStandardOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, RefusedArgument,
-    ::testing::Values(RefusedCase{"a file to open", {"drawing.ans"}, "drawing.ans"},
-                      RefusedCase{"short help", {"-h"}, "-h"},
+    ::testing::Values(RefusedCase{"short help", {"-h"}, "-h"},
                       RefusedCase{"help in capitals", {"--HELP"}, "--HELP"},
                       RefusedCase{"version with a suffix", {"--versions"}, "--versions"},
-                      RefusedCase{"option end marker", {"--"}, "--"},
                       RefusedCase{"empty argument", {""}, ""},
-                      RefusedCase{"stray argument after help", {"--help", "x"}, "x"},
-                      RefusedCase{"the first of two", {"one", "two"}, "one"}),
+                      RefusedCase{"standard input as a name", {"-"}, "-"},
+                      RefusedCase{"an option after a name", {"logo.ans", "-x"}, "-x"},
+                      RefusedCase{"the first of two options", {"-a", "-b"}, "-a"}),
     NameOfCase());
+
+// A FILE that cannot be used is refused the same way: one line naming it
+// and why, before the terminal or the desktop is touched.
+TEST(CliFiles, ANameThatCannotBeUsedExitsTwoWithOneLineNamingIt) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"/nonexistent-folder/drawing.ans"}, "/nonexistent-folder/drawing.ans: its folder"},
+      {{"drawing.doc"}, "drawing.doc: unknown format"},
+      {{"/dev/null"}, "/dev/null: not a regular file"},
+      {{"--", "-x.ans", "-x.ans"}, "-x.ans: named for pages 1 and 2"},
+  };
+  for (const Program& program : kPrograms) {
+    for (const Case& c : cases) {
+      Outcome outcome = RunProgram(program, c.arguments);
+      EXPECT_EQ(outcome.status, 2) << program.name << " " << c.says;
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err.rfind(std::string(program.name) + ": " + c.says, 0), 0u) << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+    }
+  }
+}
 
 }  // namespace

@@ -407,7 +407,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"a key the PC has not", "| Esc | nothing (in the colour chooser it ends a step) |",
                   "| Escape | nothing (in the colour chooser it ends a step) |"},
         FaultCase{"a key listed twice", "| Home | cursor to column 1 |", "| Home, End | cursor to column 1 |"},
-        FaultCase{"Ctrl+C as an ordinary key", "| Ctrl+C | Ctrl+Break: ends the editor at once, with \"^C\" at the cursor and exit code 255; the drawings are gone |",
+        FaultCase{"Ctrl+C as an ordinary key", "| Ctrl+C | Ctrl+Break: ends the editor at once, with \"^C\" at the cursor and exit code 255; the drawings are gone, or kept as for Ctrl-X with files named |",
                   "| Ctrl+C | copy |"}),
     NameOfCase());
 

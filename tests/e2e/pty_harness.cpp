@@ -68,7 +68,10 @@ void AppendUtf8(char32_t c, std::string& out) {
   for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
   std::string program = options.program.empty() ? ProgramPath() : options.program;
-  execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{program.data()};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 

@@ -19,6 +19,7 @@ struct PtyOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
   std::string workingDirectory;          // empty: the caller's
   std::string program;                   // empty: the built vellumark
+  std::vector<std::string> arguments;    // given to the program after its name
   // The program as a job of a shell: its own process group, with a stand-in
   // for the shell as the session leader that hands the terminal over.
   bool jobControl = false;
