@@ -347,7 +347,12 @@
     if (phase !== 'running') return;
     const nameBytes = stringToUTF8(file.name, Module._WebFileName(), kFileNameBytes);
     const path = UTF8ToString(Module._WebPlaceFile(nameBytes));
-    FS.writeFile(path, bytes);
+    try {
+      FS.writeFile(path, bytes);
+    } catch (error) {
+      console.error(`${file.name} could not be put at ${path}: ${error.message}`);
+      return;
+    }
     Module._WebFileHanded();
     if (wakeProgram) wakeProgram();
   }

@@ -129,6 +129,14 @@ const cases = {
     assert(typed, 'after the drop the keys no longer reach the editor');
   },
 
+  async aFileLargerThanTheEditorTakesIsNotReadWhole(page, kind, work) {
+    const path = join(work.files, 'huge.ans');
+    writeFileSync(path, Buffer.alloc(17 * 1024 * 1024, 0x41));
+    await chooseFile(page, path);
+    const [opened] = await waitForHanded(page, 1);
+    assert(opened.size === 16 * 1024 * 1024, `the editor was handed ${opened.size} bytes of a 17 MiB file`);
+  },
+
   async openShowsWhileTheMouseMovesAndAClickOnItAsksForAFile(page) {
     const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('open')).opacity === '1');
     await sleep(400);
@@ -190,6 +198,11 @@ const cases = {
     await page.keyboard.press('6');
     await page.waitForFunction(() => window.vellumark.files.downloads.length === 2, {timeout: 5000});
     assert(!await page.evaluate(() => window.vellumark.leavingLosesDrawings()), 'a saved page counts as unsaved');
+    // Its drawing is not what the page started with, yet nothing is lost.
+    const dialogs = [];
+    page.on('dialog', (dialog) => { dialogs.push(dialog.type()); dialog.dismiss(); });
+    await page.reload({timeout: 3000}).catch(() => {});
+    assert(dialogs.length === 0, `leaving with every page saved asked: ${JSON.stringify(dialogs)}`);
   },
 };
 
