@@ -319,8 +319,8 @@
   // ---- Files: opened from the user's disk, saved as downloads ----
   // A file chosen with "Open…" or dropped on the tab is written into the
   // program's in-memory file system and handed to the editor, which opens
-  // it into the current page at its next key wait; a file the editor
-  // writes is offered to the browser as a download.
+  // it into the current page between keys; a file the editor writes is
+  // offered to the browser as a download.
 
   // The most of a file the page reads: more than the editor takes, so that
   // a larger file is refused by the editor as too large, in its own words
@@ -333,7 +333,7 @@
 
   const fileChooser = document.getElementById('file');
   const openButton = document.getElementById('open');
-  const files = {opened: [], downloads: []};  // for the tests: what was handed and offered
+  const files = {handed: [], downloads: []};  // for the tests: what was handed and offered
 
   async function handFile(file) {
     if (phase !== 'running' || !file) return;
@@ -357,11 +357,11 @@
     if (wakeProgram) wakeProgram();
   }
 
-  // Told by the program while the file is still there, before it goes.
-  Module.vellumarkFileOpened = (path, opened) => {
+  // The program gave the file to the editor (taken: the editor will open it).
+  Module.vellumarkFileGiven = (path, taken) => {
     let size = -1;
-    try { size = FS.stat(path).size; } catch (error) { /* the editor took it away */ }
-    files.opened.push({path, opened, size});
+    try { size = FS.stat(path).size; } catch (error) { /* not there: the editor will say so */ }
+    files.handed.push({path, taken, size});
   };
 
   Module.vellumarkOfferDownload = (path) => {

@@ -45,8 +45,7 @@ struct WebState {
   bool bellPending;
   char fileName[kFileNameBytes];     // the page writes a chosen or dropped file's name here
   std::string placedFile;            // where the page is to write that file's bytes
-  std::string handedFile;            // a file written there, not yet opened; "" when none
-  bool fileOpened;                   // the editor has opened a file: the file mode counts what is unsaved
+  std::string handedFile;            // a file written there, not yet given to the editor; "" when none
 };
 
 WebState web;
@@ -62,8 +61,8 @@ EM_JS(void, PictureShown, (), { Module.vellumarkPictureShown(); });
 EM_JS(void, FrameWaited, (), { Module.vellumarkFrameWaited(); });
 EM_JS(void, SoundBell, (), { Module.vellumarkBell(); });
 EM_JS(void, ShowProgramEnded, (int code), { Module.vellumarkEnded(code); });
-EM_JS(void, FileOpenedByEditor, (const char* path, int opened),
-      { Module.vellumarkFileOpened(UTF8ToString(path), opened !== 0); });
+EM_JS(void, FileGivenToEditor, (const char* path, int taken),
+      { Module.vellumarkFileGiven(UTF8ToString(path), taken !== 0); });
 EM_JS(void, OfferDownload, (const char* path), { Module.vellumarkOfferDownload(UTF8ToString(path)); });
 // The end is final: the program stays suspended and the page keeps its picture.
 EM_ASYNC_JS(void, WaitForever, (), { await new Promise(() => {}); });
@@ -127,16 +126,15 @@ WebKeyEvent EventFromPage(int character, int modifiers) {
 
 // ---- Files the page was handed ----
 
-// Where the editor waits for a key and none is waiting. The file is the
-// program's to read only while the editor opens it: then it goes, so the
-// in-memory file system holds no copy of what the user has on disk.
-void OpenHandedFile() {
+// Where the editor waits for a key and none is waiting, so that the keys
+// before the file act on the page it replaces and the keys after it on the
+// file's page. The editor opens it once its edit loop waits again, and may
+// read it any time until then: the file stays in the folder (a file handed
+// later under the same name takes its place).
+void GiveHandedFileToEditor() {
   std::string path = web.handedFile;
   web.handedFile.clear();
-  bool opened = EditorOpenFile(path.c_str());
-  if (opened) web.fileOpened = true;
-  FileOpenedByEditor(path.c_str(), opened ? 1 : 0);
-  unlink(path.c_str());
+  FileGivenToEditor(path.c_str(), EditorOpenFile(path.c_str()) ? 1 : 0);
 }
 
 // ---- Drawings, for the page's "leave page?" question ----
@@ -179,11 +177,11 @@ EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
   return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
-// Once a file is opened the file mode says what is unsaved; before, every
-// drawing made is.
+// In the file mode a page is lost when it is unsaved; before, every
+// drawing made would be.
 EMSCRIPTEN_KEEPALIVE int WebLeavingLosesDrawings() {
-  if (EditorUnsavedPages() > 0) return 1;
-  return web.fileOpened ? 0 : WebDrawingsChanged();
+  if (EditorInFileMode()) return EditorUnsavedPages() > 0 ? 1 : 0;
+  return WebDrawingsChanged();
 }
 
 EMSCRIPTEN_KEEPALIVE char* WebFileName() { return web.fileName; }
@@ -197,8 +195,8 @@ EMSCRIPTEN_KEEPALIVE const char* WebPlaceFile(int nameBytes) {
   return web.placedFile.c_str();
 }
 
-// The placed file is written: the editor opens it at its next key wait.
-// A file handed before and not yet opened is forgotten for it.
+// The placed file is written: it goes to the editor at its next key wait.
+// A file handed before and not yet given is forgotten for it.
 EMSCRIPTEN_KEEPALIVE void WebFileHanded() {
   if (!web.handedFile.empty() && web.handedFile != web.placedFile) unlink(web.handedFile.c_str());
   web.handedFile = web.placedFile;
@@ -218,7 +216,6 @@ void BackendStart() {
   EmptyKeyQueue(web.keys);
   web.startDrawingsTaken = false;
   web.handedFile.clear();
-  web.fileOpened = false;
 }
 
 // The last picture stays on the canvas.
@@ -228,8 +225,8 @@ bool BackendKeystrokeWaiting() {
   if (KeystrokeReady()) return true;
   if (!web.startDrawingsTaken) NoteStartDrawings();
   if (!web.handedFile.empty()) {
-    OpenHandedFile();
-    if (KeystrokeReady()) return true;
+    GiveHandedFileToEditor();
+    return false;  // the edit loop opens it before it waits again
   }
   PresentScreen();
   int64_t now = MonotonicNs();

@@ -187,8 +187,8 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
 }
 
 // A drop of several files opens the first: each would go into the same
-// page, and only the last would stay. The file is opened at the next key
-// wait, once the keys that came before it are read.
+// page, and only the last would stay. The file goes to the editor at the
+// next key wait, once the keys that came before it are read.
 void TakeDroppedFile(char* path) {
   if (windowState.filesOfDrop++ == 0 && windowState.droppedFile == nullptr) {
     windowState.droppedFile = path;
@@ -197,10 +197,10 @@ void TakeDroppedFile(char* path) {
   }
 }
 
-// Where the editor waits for a key and none is waiting: the editor opens
-// the file into its current page and says on its status line what became
-// of it.
-void OpenDroppedFile() {
+// Where the editor waits for a key and none is waiting: the editor notes
+// it and opens it into its current page before the next key, saying on
+// its status line what became of it.
+void GiveDroppedFileToEditor() {
   char* path = windowState.droppedFile;
   windowState.droppedFile = nullptr;
   EditorOpenFile(path);
@@ -292,9 +292,8 @@ bool BackendKeystrokeWaiting() {
   TakeEvents();
   if (KeystrokeReady()) return true;
   if (windowState.droppedFile != nullptr) {
-    OpenDroppedFile();
-    TakeEvents();
-    if (KeystrokeReady()) return true;
+    GiveDroppedFileToEditor();
+    return false;  // the edit loop opens it before it waits again
   }
   ShowScreen();
   WaitUntil(NextBlinkChangeNs());

@@ -41,10 +41,10 @@ const lineOfPage = (bytes, line) =>
   Array.from({length: 80}, (_, i) => String.fromCharCode(bytes[((line - 1) * 80 + i) * 2])).join('');
 
 // The files the page handed to the editor so far.
-const handed = (page) => page.evaluate(() => window.vellumark.files.opened);
+const handed = (page) => page.evaluate(() => window.vellumark.files.handed);
 
 async function waitForHanded(page, count) {
-  await page.waitForFunction((count) => window.vellumark.files.opened.length >= count, {timeout: 5000}, count);
+  await page.waitForFunction((count) => window.vellumark.files.handed.length >= count, {timeout: 5000}, count);
   return handed(page);
 }
 
@@ -100,8 +100,6 @@ const cases = {
     const [opened] = await waitForHanded(page, 1);
     assert(opened.path === '/files/logo.bin', `the file was put at ${opened.path}`);
     assert(opened.size === bytes.length, `the editor was handed ${opened.size} bytes of ${bytes.length}`);
-    const left = await page.evaluate((path) => Module.FS.analyzePath(path).exists, opened.path);
-    assert(!left, 'the file stays in the in-memory file system after the editor had it');
     const focused = await page.evaluate(() => document.activeElement && document.activeElement.id);
     assert(focused === 'keys', `after choosing a file the keys go to ${focused || 'nothing'}`);
   },
@@ -170,15 +168,21 @@ const cases = {
     assert(await page.evaluate(() => window.vellumark.phase) === 'running', 'the download ended the editor');
   },
 
-  // Needs the editor's file mode: the page opened into the current page,
-  // Alt+S then 6 writing it as BIN, the unsaved pages counted.
+  // The editor's file mode through the page: the file opened into the
+  // current page, Alt+S then 6 writing it as BIN, the unsaved pages counted.
   async anOpenedPageSavedWithAltSComesBackAsADownload(page, kind, work) {
     const bytes = binaryPage();
     const path = join(work.files, 'round.bin');
     writeFileSync(path, bytes);
     await chooseFile(page, path);
     const [opened] = await waitForHanded(page, 1);
-    assert(opened.opened, 'the editor did not open round.bin');
+    assert(opened.taken, 'the editor did not take round.bin');
+    let status = '';
+    for (let tries = 0; tries < 40 && !/opened .*round\.bin/.test(status); tries++) {
+      await sleep(50);
+      status = await screenText(page, 1, 1, 80);
+    }
+    assert(/opened .*round\.bin/.test(status), `the status line says ${JSON.stringify(status)}`);
     const row2 = await screenText(page, 2, 1, 80);
     assert(row2 === lineOfPage(bytes, 1), `row 2 shows ${JSON.stringify(row2)}, not the file's first line`);
     assert(!await page.evaluate(() => window.vellumark.leavingLosesDrawings()),

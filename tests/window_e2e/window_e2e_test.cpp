@@ -690,8 +690,8 @@ class FileDragSource {
   ::Window source_;
 };
 
-// The file opens into the current page: its first cells show on row 2.
-// Needs the editor's file mode to open the file.
+// The file opens into the current page: its cells fill the screen below
+// the status line.
 TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowOpensInTheCurrentPage) {
   char folder[] = "/tmp/vellumark-window-drop-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
