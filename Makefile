@@ -107,8 +107,9 @@ BENCH_MIN_TIME ?= 0.05
 bench:
 	@bash tools/install-deps.sh test
 	@$(CONFIGURE) -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMARK_TESTS=ON >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro e2e
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target micro e2e art_files_bench
 	@./$(BENCH_BUILD)/bench/micro --benchmark_min_time=$(BENCH_MIN_TIME)
+	@./$(BENCH_BUILD)/bench/art_files_bench --benchmark_min_time=$(BENCH_MIN_TIME)
 	@./$(BENCH_BUILD)/bench/e2e --check
 
 # Every tree the targets above make: build/ and each build-*/.

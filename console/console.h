@@ -90,6 +90,19 @@ void EditorBeforeExit(int exitCode);
 // with no folder of its own to show (the page) hands it on as a download.
 void AnnounceSavedFile(const char* path);
 
+// ---- Pictures of the screen ----
+
+// Cells as the VGA shows them: `rows` rows of 80 (25 in the 8x16 font, or 50
+// in the 8x8), the blink shown, no cursor; 720x400 dots row by row, each a
+// PC colour 0-15, and the VGA's 0xRRGGBB for each colour. Drawn by the VGA
+// picture (console/vga/), which a program that calls this links.
+constexpr int kScreenPictureWidth = 720, kScreenPictureHeight = 400;
+struct ScreenPicture {
+  uint8_t colors[kScreenPictureWidth * kScreenPictureHeight];
+  uint32_t palette[16];
+};
+void DrawScreenPicture(const Cell* cells, int rows, ScreenPicture& picture);
+
 // ---- Stored screen images ----
 // The images laid on the screen (the colour chooser, the format list) are
 // written in the code as rows of UTF-8 text, one glyph a column as the

@@ -94,8 +94,10 @@ void ReturnCarriage(TextCursor& cursor) {
   cursor.column = 0;
 }
 
+// Right after column 80 there is no stop left on the line: the tab would
+// only bring the next character back over the last one written.
 void MoveToTab(TextCursor& cursor) {
-  cursor.pendingWrap = false;
+  if (cursor.pendingWrap) return;
   cursor.column = std::min(cursor.width - 1, (cursor.column / kTabStop + 1) * kTabStop);
 }
 
@@ -300,7 +302,9 @@ void ChangeAnsiPen(std::vector<uint8_t>& out, int pen, uint8_t attribute) {
   out.push_back('m');
 }
 
-void AppendText(std::vector<uint8_t>& out, const char* text) { out.insert(out.end(), text, text + std::strlen(text)); }
+void AppendText(std::vector<uint8_t>& out, const char* text) {
+  for (; *text != '\0'; ++text) out.push_back(static_cast<uint8_t>(*text));
+}
 
 struct WrittenCell {
   uint8_t character, attribute;
@@ -388,7 +392,10 @@ long CountCellsHolding(const ArtPage& page, uint8_t character) {
 
 long CountControlCells(const ArtPage& page) {
   long count = 0;
-  for (uint8_t control : {0x09, 0x0A, 0x0D, 0x1A, 0x1B}) count += CountCellsHolding(page, control);
+  for (int offset = 0; offset < kArtPageBytes; offset += 2) {
+    uint8_t character = page.bytes[offset];
+    if (IsTextControl(character) && !IsEmptyCell(character, page.bytes[offset + 1])) ++count;
+  }
   return count;
 }
 

@@ -45,8 +45,9 @@ struct SaveFacts {
   std::string baseName;   // the file's name without folder or extension, for names made from it
 };
 
-// A written file, and what the user should know of it ("" when nothing),
-// such as "PCBoard viewers drop a lone @: the page holds 3".
+// A written file, and what the user should know of it ("" when nothing; one
+// line, several notes joined with "; "), such as "PCBoard viewers drop a
+// lone @: the page holds 3".
 struct ArtFileBytes {
   std::vector<uint8_t> bytes;
   std::string notes;
@@ -59,7 +60,8 @@ ArtFileBytes WriteArtFile(const ArtPage& page, ArtFormat format, const SaveFacts
 struct LoadResult {
   bool ok;                 // false: the file cannot be used, and error says why
   std::string error;       // one line, no newline, such as "not an XBin file: the header is cut short"
-  std::string notes;       // what the user should know though it loaded, "" when nothing:
+  std::string notes;       // what the user should know though it loaded, "" when nothing
+                           // (one line, several joined with "; "):
                            // "clipped from 160 columns to 80", "12 lines past 200 dropped",
                            // "asks for bright backgrounds: shown blinking, as the PC shows it"
   ArtPage page;            // the cells; blank where the file says nothing

@@ -149,9 +149,9 @@ std::string_view KnownExtensionOf(std::string_view name) {
 
 // The extension is written in the case the page's own name has it in: DOS
 // names (LOGO.ANS) stay upper case.
-std::string NameWithFormat(const std::string& name, ArtFormat format) {
+std::string NameWithExtension(const std::string& name, std::string_view newExtension) {
   std::string_view old = KnownExtensionOf(name);
-  std::string extension(ExtensionOfFormat(format));
+  std::string extension(newExtension);
   bool upper = !old.empty();
   for (char c : old) {
     if (c >= 'a' && c <= 'z') upper = false;
@@ -160,6 +160,14 @@ std::string NameWithFormat(const std::string& name, ArtFormat format) {
     for (char& c : extension) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   }
   return name.substr(0, name.size() - old.size()) + extension;
+}
+
+std::string NameWithFormat(const std::string& name, ArtFormat format) {
+  return NameWithExtension(name, ExtensionOfFormat(format));
+}
+
+std::string NameWithProgramFormat(const std::string& name, ProgramFormat format) {
+  return NameWithExtension(name, ExtensionOfProgramFormat(format));
 }
 
 // A file name as the status line can show it: UTF-8 turned into code page
@@ -222,22 +230,42 @@ bool IsOwnOrMissing(const std::string& path) {
   return identity == FileIdentity{} || IsOwnFile(identity);
 }
 
-std::string SavePageAs(int page, ArtFormat format, const std::string& path) {
-  ArtFileBytes file = WriteArtFile(PageOf(page), format, CurrentSaveFacts(path));
-  FileSaved saved = SaveFileSafely(path, file.bytes, true);
+namespace {
+
+// The line a save leaves on the status line.
+std::string SaveReport(const std::string& path, const ArtFileBytes& file, const FileSaved& saved) {
   if (!saved.ok) return "not saved: " + ScreenNameOf(path) + ": " + saved.reason;
+  std::string text = "saved " + ScreenNameOf(path) + " (" + std::to_string(file.bytes.size()) + " bytes)";
+  if (!file.notes.empty()) text += "; " + file.notes;
+  return text;
+}
+
+FileSaved SaveForTheUser(const std::string& path, const ArtFileBytes& file) {
+  FileSaved saved = SaveFileSafely(path, file.bytes, true);
+  if (!saved.ok) return saved;
   NoteOwnFile(saved.identity);
   AnnounceSavedFile(path.c_str());
+  return saved;
+}
+
+}  // namespace
+
+std::string SavePageAs(int page, ArtFormat format, const std::string& path) {
+  ArtFileBytes file = WriteArtFile(PageOf(page), format, CurrentSaveFacts(path));
+  FileSaved saved = SaveForTheUser(path, file);
   // A format that drops the colours keeps the drawing only when it is the
   // page's own: after an ASCII copy the colours are still unsaved.
   ArtFormat own = ArtFormat::kBinary;
   FormatOfName(NameOfPage(page), own);
   bool keepsAll = format == ArtFormat::kAnsi || format == ArtFormat::kBinary || format == ArtFormat::kXBin ||
                   format == ArtFormat::kPcBoard;
-  if (keepsAll || format == own) KeepCurrentDrawingOf(page);
-  std::string text = "saved " + ScreenNameOf(path) + " (" + std::to_string(file.bytes.size()) + " bytes)";
-  if (!file.notes.empty()) text += "; " + file.notes;
-  return text;
+  if (saved.ok && (keepsAll || format == own)) KeepCurrentDrawingOf(page);
+  return SaveReport(path, file, saved);
+}
+
+std::string SavePageAsProgram(int page, ProgramFormat format, const std::string& path) {
+  ArtFileBytes file = WriteProgramFile(PageOf(page), format, CurrentSaveFacts(path));
+  return SaveReport(path, file, SaveForTheUser(path, file));
 }
 
 // ---- The door ----

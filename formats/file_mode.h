@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/art_files.h"
+#include "formats/art_programs.h"
 
 // Page n's name: its own, or the first name with -n before the extension
 // (page 3 of logo.ans is logo-3.ans).
@@ -14,6 +15,7 @@ std::string NameOfPage(int page);
 std::string_view KnownExtensionOf(std::string_view name);
 // The name with its extension made the format's: logo.ans as BIN is logo.bin.
 std::string NameWithFormat(const std::string& name, ArtFormat format);
+std::string NameWithProgramFormat(const std::string& name, ProgramFormat format);
 // A name in code page 437 for the screen.
 std::string ScreenNameOf(const std::string& name);
 // A name for a line of text: control bytes as '?'.
@@ -30,3 +32,6 @@ bool IsOwnOrMissing(const std::string& path);
 // Saves page n in a format at path, replacing what is there; the line for
 // the status line says what happened.
 std::string SavePageAs(int page, ArtFormat format, const std::string& path);
+// The same for the program formats: a copy for another program, which
+// never counts as keeping the page.
+std::string SavePageAsProgram(int page, ProgramFormat format, const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "console/console.h"
+#include "formats/art_programs.h"
 #include "formats/file_mode.h"
 #include "status/status.h"
 
@@ -81,23 +82,32 @@ static_assert(HoldsNoTransparentByte(BuildFormatScreenImage()));
 
 namespace {
 
-// The screen's choices as the file mode takes them: the format written, or
-// none where this version has no writer.
+// The screen's choices as the file mode takes them: a text format, a
+// program format, or none where this version has no writer.
+enum class Writer : uint8_t { kNone, kText, kProgram };
 struct FormatChoice {
   char key;
   const char* code;  // as the screen lists it
-  bool written;
-  ArtFormat format;
+  Writer writer;
+  ArtFormat text;
+  ProgramFormat program;
 };
 constexpr FormatChoice kFormatChoices[] = {
-    {'1', "QOR", false, {}},                    {'2', "ANS", true, ArtFormat::kAnsi},
-    {'3', "ASC", true, ArtFormat::kAscii},      {'4', "PCB", true, ArtFormat::kPcBoard},
-    {'5', "BIN", true, ArtFormat::kBinaryChars}, {'6', "BIN", true, ArtFormat::kBinary},
-    {'7', "PAS", false, {}},                    {'8', "BAS", false, {}},
-    {'9', "COM", false, {}},                    {'A', "C", false, {}},
-    {'B', "ASM", false, {}},                    {'C', "PCX", false, {}},
-    {'D', "AN2", false, {}},                    {'E', "EXE", false, {}},
-    {'F', "EXE", false, {}},
+    {'1', "QOR", Writer::kNone, {}, {}},
+    {'2', "ANS", Writer::kText, ArtFormat::kAnsi, {}},
+    {'3', "ASC", Writer::kText, ArtFormat::kAscii, {}},
+    {'4', "PCB", Writer::kText, ArtFormat::kPcBoard, {}},
+    {'5', "BIN", Writer::kText, ArtFormat::kBinaryChars, {}},
+    {'6', "BIN", Writer::kText, ArtFormat::kBinary, {}},
+    {'7', "PAS", Writer::kProgram, {}, ProgramFormat::kPascalTable},
+    {'8', "BAS", Writer::kProgram, {}, ProgramFormat::kBasicTable},
+    {'9', "COM", Writer::kProgram, {}, ProgramFormat::kComFile},
+    {'A', "C", Writer::kProgram, {}, ProgramFormat::kCTable},
+    {'B', "ASM", Writer::kProgram, {}, ProgramFormat::kAsmTable},
+    {'C', "PCX", Writer::kProgram, {}, ProgramFormat::kPcx},
+    {'D', "AN2", Writer::kNone, {}, {}},
+    {'E', "EXE", Writer::kProgram, {}, ProgramFormat::kExeScroller},
+    {'F', "EXE", Writer::kNone, {}, {}},
 };
 
 // The question goes on the screen's own empty row inside its frame.
@@ -134,12 +144,17 @@ bool ConfirmReplacing(const std::string& path, uint8_t key) {
 }
 
 std::string WriteChoice(const FormatChoice& choice, uint8_t key) {
-  if (!choice.written) return std::string("not written: this version has no writer for ") + choice.code;
-  std::string path = NameWithFormat(NameOfPage(editor.currentPage), choice.format);
+  if (choice.writer == Writer::kNone) {
+    return std::string("not written: this version has no writer for ") + choice.code;
+  }
+  std::string name = NameOfPage(editor.currentPage);
+  std::string path = choice.writer == Writer::kText ? NameWithFormat(name, choice.text)
+                                                    : NameWithProgramFormat(name, choice.program);
   if (!IsOwnOrMissing(path) && !ConfirmReplacing(path, key)) {
     return "not saved: " + ScreenNameOf(path) + " exists and was kept";
   }
-  return SavePageAs(editor.currentPage, choice.format, path);
+  return choice.writer == Writer::kText ? SavePageAs(editor.currentPage, choice.text, path)
+                                        : SavePageAsProgram(editor.currentPage, choice.program, path);
 }
 
 }  // namespace

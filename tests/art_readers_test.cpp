@@ -126,6 +126,8 @@ TEST(AnsiReaderTest, ControlsWrapAndTheEnd) {
       {"LF alone starts the next line", kAns, ArtBytes("AB\nC\r\nD"), {{1, 1, "AB", 7}, {1, 2, "C", 7}, {1, 3, "D", 7}}, 3, ""},
       {"TAB to the next multiple of 8, never past 80", kAns, ArtBytes("A\tB" + std::string(11, '\t') + "Z"),
        {{1, 1, "A", 7}, {9, 1, "B", 7}, {80, 1, "Z", 7}}, 1, ""},
+      {"a TAB right after column 80 keeps the wrap", kAns, ArtBytes(std::string(80, 'a') + "\tb"),
+       {{1, 1, std::string(80, 'a'), 7}, {1, 2, "b", 7}}, 2, ""},
       {"wrap at column 80", kAns, ArtBytes(std::string(81, 'w')), {{1, 1, std::string(80, 'w'), 7}, {1, 2, "w", 7}}, 2, ""},
       {"a full line and LF is one line", kAns, ArtBytes(std::string(80, 'a') + "\nb"),
        {{1, 1, std::string(80, 'a'), 7}, {1, 2, "b", 7}}, 2, ""},

@@ -193,14 +193,33 @@ TEST_F(FileModeTest, AFileThisRunDidNotOpenIsReplacedOnlyWhenTheKeyComesAgain) {
   EXPECT_EQ(ReadBytes(In("logo.bin"))[2], 'y');
 }
 
-TEST_F(FileModeTest, ChoicesWithoutAWriterSaySoAndWriteNothing) {
+TEST_F(FileModeTest, EachChoiceWritesItsFormatBesideThePageOrSaysItHasNoWriter) {
   StartWithNames({In("logo.ans")});
-  std::string shown;
-  HeadlessOnKeyTaken([&] { shown = StatusRowText(); });
-  EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain('7'), Plain('x')}), kScriptEnded);
-  HeadlessOnKeyTaken(nullptr);
-  EXPECT_EQ(shown.find("not written: this version has no writer for PAS"), 0u) << shown;
-  EXPECT_TRUE(fs::is_empty(dir));
+  struct Choice {
+    char key;
+    const char* written;  // or the report's words
+  };
+  const Choice choices[] = {
+      {'2', "logo.ans"}, {'3', "logo.asc"}, {'4', "logo.pcb"}, {'5', "logo.chars.bin"}, {'6', "logo.bin"},
+      {'7', "logo.pas"}, {'8', "logo.bas"}, {'9', "logo.com"},  {'a', "logo.c"},        {'B', "logo.asm"},
+      {'C', "logo.pcx"}, {'E', "logo.exe"},
+      {'1', "not written: this version has no writer for QOR"},
+      {'D', "not written: this version has no writer for AN2"},
+      {'F', "not written: this version has no writer for EXE"},
+  };
+  for (const Choice& choice : choices) {
+    std::string shown;
+    HeadlessOnKeyTaken([&] { shown = StatusRowText(); });
+    EXPECT_EQ(RunKeys({Extended(kScanAltS), Plain(static_cast<uint8_t>(choice.key)), Plain(kKeyEsc)}), kScriptEnded);
+    HeadlessOnKeyTaken(nullptr);
+    if (std::string(choice.written).rfind("not written", 0) == 0) {
+      EXPECT_EQ(shown.find(choice.written), 0u) << shown;
+    } else {
+      EXPECT_TRUE(fs::exists(In(choice.written))) << choice.key << ": " << shown;
+      EXPECT_EQ(shown.find(std::string("saved ") + In(choice.written)), 0u) << shown;
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 12);
 }
 
 TEST_F(FileModeTest, AFileHandedOverOpensIntoTheCurrentPageOnlyWhenNothingThereIsUnsaved) {

@@ -21,8 +21,10 @@
 #   test         the unit tests and the fuzzers: GoogleTest, Google
 #                Benchmark, libvterm, clang and its sanitizer runtime, groff
 #                (the manual page check), the desktop file and AppStream
-#                checkers and lintian (the packages' check), and the art
-#                scene's viewer with the PNG library that reads its pictures
+#                checkers and lintian (the packages' check), the art
+#                scene's viewer with the PNG library that reads its pictures,
+#                and the readers the art files are checked by: nasm, Free
+#                Pascal, bwbasic, DOSBox, ImageMagick and Pillow
 #   deb          `make deb`: the packaging tools (and the window program's build)
 #
 # Package names follow the release (libclang-rt-dev, not a numbered one).
@@ -34,7 +36,7 @@ declare -A groups=(
   [window-test]="xvfb xfonts-base xdotool imagemagick libxtst-dev kitty"
   [web]="emscripten python3"
   [web-test]="nodejs npm chromium chromium-sandbox firefox-esr"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64 ansilove libpng-dev"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64 ansilove libpng-dev nasm fp-compiler bwbasic dosbox imagemagick python3-pil"
   [deb]="dpkg-dev file"
 )
 # The groups each group builds on.
