@@ -116,7 +116,8 @@ const cases = {
       if (kind === 'chromium') writeFileSync(file.path, file.bytes);
     }
     assert(await dropFiles(page, kind, files), 'the page left the drop to the browser');
-    await sleep(300);
+    await waitForHanded(page, 1);
+    await sleep(300);  // time enough for a second file to come, were it taken
     const opened = await handed(page);
     assert(opened.length === 1, `handed: ${JSON.stringify(opened)}`);
     assert(opened[0].path === first.expected, `the file was put at ${JSON.stringify(opened[0].path)}`);
@@ -137,6 +138,9 @@ const cases = {
 
   async openShowsWhileTheMouseMovesAndAClickOnItAsksForAFile(page) {
     const shown = () => page.evaluate(() => getComputedStyle(document.getElementById('open')).opacity === '1');
+    // Asked for well before the click: Chromium takes a while to hand its
+    // file chooser to the test rather than open it.
+    const chooserOpened = page.waitForFileChooser({timeout: 8000});
     await sleep(400);
     assert(!await shown(), '"Open…" shows before the mouse moved');
     await page.mouse.move(100, 100);
@@ -147,8 +151,8 @@ const cases = {
       const {left, top, width, height} = document.getElementById('open').getBoundingClientRect();
       return {x: left + width / 2, y: top + height / 2};
     });
-    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 3000}), page.mouse.click(box.x, box.y)]);
-    await chooser.cancel();
+    await page.mouse.click(box.x, box.y);
+    await (await chooserOpened).cancel();
     await page.mouse.move(300, 300);
     await sleep(3700);
     assert(!await shown(), '"Open…" stays once the mouse rests');
