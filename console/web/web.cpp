@@ -127,10 +127,10 @@ WebKeyEvent EventFromPage(int character, int modifiers) {
 // ---- Files the page was handed ----
 
 // Where the editor waits for a key and none is waiting, so that the keys
-// before the file act on the page it replaces and the keys after it on the
-// file's page. The editor opens it once its edit loop waits again, and may
-// read it any time until then: the file stays in the folder (a file handed
-// later under the same name takes its place).
+// typed before the file act on the page it replaces. The editor opens it
+// once its edit loop waits again, and may read it any time until then: the
+// file stays in the folder (a file handed later under the same name takes
+// its place).
 void GiveHandedFileToEditor() {
   std::string path = web.handedFile;
   web.handedFile.clear();

@@ -32,7 +32,7 @@ struct WindowState {
   int titlePage;          // the page the title names, 0 before the first
   WindowKeyState keys;
   KeyQueue<kQueuedKeys> queue;
-  char* droppedFile;      // a file dropped on the window, not yet opened (SDL's string)
+  char* droppedFile;      // a file dropped on the window, not yet given to the editor (SDL's string)
   int filesOfDrop;        // files this drop brought so far: only its first is opened
   int64_t wakeUps;        // sleeps ended, for the benchmarks
   WindowScreen screen;
@@ -158,8 +158,8 @@ void ShowScreen() {
 
 [[noreturn]] void EndWith(int code) { EndProgram(code); }
 
-// No event is taken while a dropped file waits to be opened, so that a key
-// pressed after the drop acts on the file's page.
+// No event is taken while a dropped file waits for the editor, so that a
+// key pressed after the drop acts on the file's page.
 bool RoomForEvent() {
   return windowState.droppedFile == nullptr && kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent;
 }
@@ -190,6 +190,7 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
 // page, and only the last would stay. The file goes to the editor at the
 // next key wait, once the keys that came before it are read.
 void TakeDroppedFile(char* path) {
+  if (path == nullptr) return;
   if (windowState.filesOfDrop++ == 0 && windowState.droppedFile == nullptr) {
     windowState.droppedFile = path;
   } else {
