@@ -44,6 +44,7 @@ uint64_t EditorDrawingsFingerprint() {
 
 bool EditorOpenFile(const char* path) { return NoteHandedFile(path); }
 int EditorUnsavedPages() { return CountUnsavedPages(); }
+bool EditorInFileMode() { return InFileMode(); }
 void EditorBeforeExit(int) { KeepUnsavedPages(); }
 
 void StartUp() {

@@ -77,6 +77,8 @@ bool EditorOpenFile(const char* path);
 // Pages whose drawings changed since they were last opened or saved, in the
 // file mode; 0 without it.
 int EditorUnsavedPages();
+// True once some page has a name (named at start, or a file opened into it).
+bool EditorInFileMode();
 // Every way out ends here once, after the console is given back and before
 // the program ends with exitCode: the editor keeps what would be lost (the
 // file mode's changed pages) and says so on standard error. Bounded in time.

@@ -194,9 +194,10 @@
     if (!document.fullscreenElement) keyboardLocked = false;
   });
 
-  // Nothing is kept: leaving a page with drawings on it asks first.
+  // Leaving a page with drawings that would be lost asks first: any drawing
+  // until a file is opened, then the pages not saved since.
   window.addEventListener('beforeunload', (event) => {
-    if (phase !== 'running' || !Module._WebDrawingsChanged()) return;
+    if (phase !== 'running' || !Module._WebLeavingLosesDrawings()) return;
     event.preventDefault();
     event.returnValue = '';
   });
@@ -314,4 +315,125 @@
     drawingsChanged: () => Module._WebDrawingsChanged() !== 0,
     screen: () => Array.from(HEAPU8.subarray(Module._WebTextScreen(), Module._WebTextScreen() + kScreenBytes)),
   };
+
+  // ---- Files: opened from the user's disk, saved as downloads ----
+  // A file chosen with "Open…" or dropped on the tab is written into the
+  // program's in-memory file system and handed to the editor, which opens
+  // it into the current page between keys; a file the editor writes is
+  // offered to the browser as a download.
+
+  // The most of a file the page reads: more than the editor takes, so that
+  // a larger file is refused by the editor as too large, in its own words
+  // on the status line, without being read whole first.
+  const kLargestFileRead = 16 * 1024 * 1024;
+  const kFileNameBytes = 1024;
+  const kOpenShownMs = 3000;
+  // A download's address lives until the browser has surely taken it.
+  const kDownloadAddressMs = 60000;
+
+  const fileChooser = document.getElementById('file');
+  const openButton = document.getElementById('open');
+  const files = {handed: [], downloads: []};  // for the tests: what was handed and offered
+
+  async function handFile(file) {
+    if (phase !== 'running' || !file) return;
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.slice(0, kLargestFileRead).arrayBuffer());
+    } catch (error) {
+      console.error(`the browser did not give the file ${file.name}: ${error.message}`);
+      return;
+    }
+    if (phase !== 'running') return;
+    const nameBytes = stringToUTF8(file.name, Module._WebFileName(), kFileNameBytes);
+    const path = UTF8ToString(Module._WebPlaceFile(nameBytes));
+    try {
+      FS.writeFile(path, bytes);
+    } catch (error) {
+      console.error(`${file.name} could not be put at ${path}: ${error.message}`);
+      return;
+    }
+    Module._WebFileHanded();
+    if (wakeProgram) wakeProgram();
+  }
+
+  // The program gave the file to the editor (taken: the editor will open it).
+  Module.vellumarkFileGiven = (path, taken) => {
+    let size = -1;
+    try { size = FS.stat(path).size; } catch (error) { /* not there: the editor will say so */ }
+    files.handed.push({path, taken, size});
+  };
+
+  Module.vellumarkOfferDownload = (path) => {
+    let bytes;
+    try {
+      bytes = FS.readFile(path);
+    } catch (error) {
+      console.error(`the editor announced ${path}, which is not there`);
+      return;
+    }
+    const name = path.slice(path.lastIndexOf('/') + 1);
+    const address = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    const link = document.createElement('a');
+    link.href = address;
+    link.download = name;
+    link.hidden = true;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(address), kDownloadAddressMs);
+    files.downloads.push({name, size: bytes.length});
+  };
+
+  fileChooser.addEventListener('change', () => {
+    const file = fileChooser.files[0];
+    fileChooser.value = '';  // the same file chosen again is a change too
+    keyboard.focus();
+    handFile(file);
+  });
+  fileChooser.addEventListener('cancel', () => keyboard.focus());
+
+  // Only a drag that carries files is taken: dragged text is left alone.
+  const carriesFiles = (event) => event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files');
+  window.addEventListener('dragover', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = phase === 'running' ? 'copy' : 'none';
+  });
+  // Of several files dropped at once the first is opened: each would go
+  // into the same page.
+  window.addEventListener('drop', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    keyboard.focus();
+    handFile(event.dataTransfer.files[0]);
+  });
+
+  // "Open…" shows while the pointer moves over the tab or a finger touches
+  // it, and goes again when it rests, so that the picture stays whole.
+  let openHideTimer = 0;
+  let lastMouse = null;
+  function showOpenButton() {
+    if (phase !== 'running') return;
+    openButton.classList.add('shown');
+    clearTimeout(openHideTimer);
+    openHideTimer = setTimeout(() => {
+      if (!openButton.matches(':hover')) openButton.classList.remove('shown');
+    }, kOpenShownMs);
+  }
+  window.addEventListener('pointermove', (event) => {
+    if (event.pointerType !== 'mouse') return;
+    // A browser sends a move where the pointer stands still when the page
+    // under it changes: only a real move shows the button.
+    const moved = lastMouse !== null && (lastMouse.x !== event.screenX || lastMouse.y !== event.screenY);
+    lastMouse = {x: event.screenX, y: event.screenY};
+    if (moved) showOpenButton();
+  });
+  window.addEventListener('pointerdown', (event) => { if (event.pointerType === 'touch') showOpenButton(); });
+  openButton.addEventListener('pointerleave', showOpenButton);
+
+  Object.assign(window.vellumark, {
+    files,
+    leavingLosesDrawings: () => Module._WebLeavingLosesDrawings() !== 0,
+  });
 })();

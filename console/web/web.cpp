@@ -6,8 +6,11 @@
 // blink. The picture is the VGA's, drawn by the shared DrawPicture; the page
 // (web/page.js) only copies its changed rectangles onto the canvas.
 #include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "console/backend.h"
@@ -16,6 +19,7 @@
 #include "console/glyphs.h"
 #include "console/key_queue.h"
 #include "console/vga/picture.h"
+#include "console/web/files.h"
 #include "console/web/keys.h"
 #include "console/web/web.h"
 
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kQueuedKeys = 256;
 constexpr int kEventTextBytes = 64;  // longer than any KeyboardEvent code or key name
+constexpr int kFileNameBytes = 1024;  // the browser's name of a file; a longer one is cut
 constexpr uint32_t kOpaque = 0xFF000000;
 
 struct WebState {
@@ -38,6 +43,9 @@ struct WebState {
   uint64_t startDrawings;            // the drawings' fingerprint as start-up left them
   bool startDrawingsTaken;
   bool bellPending;
+  char fileName[kFileNameBytes];     // the page writes a chosen or dropped file's name here
+  std::string placedFile;            // where the page is to write that file's bytes
+  std::string handedFile;            // a file written there, not yet given to the editor; "" when none
 };
 
 WebState web;
@@ -53,6 +61,9 @@ EM_JS(void, PictureShown, (), { Module.vellumarkPictureShown(); });
 EM_JS(void, FrameWaited, (), { Module.vellumarkFrameWaited(); });
 EM_JS(void, SoundBell, (), { Module.vellumarkBell(); });
 EM_JS(void, ShowProgramEnded, (int code), { Module.vellumarkEnded(code); });
+EM_JS(void, FileGivenToEditor, (const char* path, int taken),
+      { Module.vellumarkFileGiven(UTF8ToString(path), taken !== 0); });
+EM_JS(void, OfferDownload, (const char* path), { Module.vellumarkOfferDownload(UTF8ToString(path)); });
 // The end is final: the program stays suspended and the page keeps its picture.
 EM_ASYNC_JS(void, WaitForever, (), { await new Promise(() => {}); });
 
@@ -113,6 +124,19 @@ WebKeyEvent EventFromPage(int character, int modifiers) {
   return {web.eventCode, web.eventKey, static_cast<char32_t>(character), static_cast<uint8_t>(modifiers)};
 }
 
+// ---- Files the page was handed ----
+
+// Where the editor waits for a key and none is waiting, so that the keys
+// typed before the file act on the page it replaces. The editor opens it
+// once its edit loop waits again, and may read it any time until then: the
+// file stays in the folder (a file handed later under the same name takes
+// its place).
+void GiveHandedFileToEditor() {
+  std::string path = web.handedFile;
+  web.handedFile.clear();
+  FileGivenToEditor(path.c_str(), EditorOpenFile(path.c_str()) ? 1 : 0);
+}
+
 // ---- Drawings, for the page's "leave page?" question ----
 
 void NoteStartDrawings() {
@@ -153,6 +177,31 @@ EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {
   return web.startDrawingsTaken && EditorDrawingsFingerprint() != web.startDrawings ? 1 : 0;
 }
 
+// In the file mode a page is lost when it is unsaved; before, every
+// drawing made would be.
+EMSCRIPTEN_KEEPALIVE int WebLeavingLosesDrawings() {
+  if (EditorInFileMode()) return EditorUnsavedPages() > 0 ? 1 : 0;
+  return WebDrawingsChanged();
+}
+
+EMSCRIPTEN_KEEPALIVE char* WebFileName() { return web.fileName; }
+
+// The browser's name (nameBytes of it in WebFileName) made a path of the
+// page's own folder, for the page to write the file's bytes to.
+EMSCRIPTEN_KEEPALIVE const char* WebPlaceFile(int nameBytes) {
+  int length = nameBytes < 0 ? 0 : nameBytes > kFileNameBytes ? kFileNameBytes : nameBytes;
+  mkdir(std::string(kPageFilesFolder).c_str(), 0700);
+  web.placedFile = PageFilePath(std::string_view(web.fileName, static_cast<size_t>(length)));
+  return web.placedFile.c_str();
+}
+
+// The placed file is written: it goes to the editor at its next key wait.
+// A file handed before and not yet given is forgotten for it.
+EMSCRIPTEN_KEEPALIVE void WebFileHanded() {
+  if (!web.handedFile.empty() && web.handedFile != web.placedFile) unlink(web.handedFile.c_str());
+  web.handedFile = web.placedFile;
+}
+
 EMSCRIPTEN_KEEPALIVE const uint8_t* WebTextScreen() { return ScreenBytesAt(1, 1); }
 EMSCRIPTEN_KEEPALIVE int WebDisplayRows() { return console.displayRows; }
 
@@ -166,6 +215,7 @@ void BackendStart() {
   web.epochNs = MonotonicNs();
   EmptyKeyQueue(web.keys);
   web.startDrawingsTaken = false;
+  web.handedFile.clear();
 }
 
 // The last picture stays on the canvas.
@@ -174,6 +224,10 @@ void BackendRestore() { PresentScreen(true); }
 bool BackendKeystrokeWaiting() {
   if (KeystrokeReady()) return true;
   if (!web.startDrawingsTaken) NoteStartDrawings();
+  if (!web.handedFile.empty()) {
+    GiveHandedFileToEditor();
+    return false;  // the edit loop opens it before it waits again
+  }
   PresentScreen();
   int64_t now = MonotonicNs();
   WaitForPage(MsUntil(NextBlinkPhaseNs(now), now));
@@ -200,7 +254,12 @@ void BackendWaitFrame() {
 void BackendModeSelected() { web.picture.redrawAll = true; }
 void BackendBell() { web.bellPending = true; }
 void BackendTextWritten(std::string_view) {}
-void BackendFileSaved(const char*) {}
+// The page has no folder to show: the file goes to the browser as a
+// download named after it, and from the in-memory file system.
+void BackendFileSaved(const char* path) {
+  OfferDownload(path);
+  unlink(path);
+}
 
 void BackendExit(int code) {
   PresentScreen(true);

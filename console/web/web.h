@@ -29,6 +29,18 @@ void WebFocusLost();
 // 1 when some page's drawing differs from what start-up left in it: the
 // page asks before it is left.
 int WebDrawingsChanged();
+// 1 when leaving the page would lose a drawing: in the file mode (once a
+// file was opened), a page changed since it was opened or saved; before,
+// any drawing made.
+int WebLeavingLosesDrawings();
+// A file the user chose or dropped: the page writes its name (UTF-8, the
+// browser's, whatever it holds) into WebFileName, asks WebPlaceFile where
+// its bytes go (a path in the page's own folder), writes them there and
+// calls WebFileHanded. It goes to the editor at the next key wait, which
+// opens it into the current page.
+char* WebFileName();
+const char* WebPlaceFile(int nameBytes);
+void WebFileHanded();
 // For the page's tests: the video memory and the mode it shows.
 const uint8_t* WebTextScreen();
 int WebDisplayRows();

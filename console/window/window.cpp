@@ -32,6 +32,8 @@ struct WindowState {
   int titlePage;          // the page the title names, 0 before the first
   WindowKeyState keys;
   KeyQueue<kQueuedKeys> queue;
+  char* droppedFile;      // a file dropped on the window, not yet given to the editor (SDL's string)
+  int filesOfDrop;        // files this drop brought so far: only its first is opened
   int64_t wakeUps;        // sleeps ended, for the benchmarks
   WindowScreen screen;
 };
@@ -116,11 +118,11 @@ void StartVideo() {
   RefuseWithoutWindow(reasons);
 }
 
-// Only the keyboard and the window's own events matter; the mouse would
-// only wake an idle editor.
+// Only the keyboard, the window's own events and a file dropped on it
+// matter; the mouse would only wake an idle editor.
 void IgnoreOtherEvents() {
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERMOTION,
-                      SDL_FINGERDOWN, SDL_FINGERUP, SDL_KEYMAPCHANGED, SDL_DROPFILE, SDL_DROPTEXT}) {
+                      SDL_FINGERDOWN, SDL_FINGERUP, SDL_KEYMAPCHANGED, SDL_DROPTEXT}) {
     SDL_EventState(type, SDL_IGNORE);
   }
 }
@@ -156,7 +158,11 @@ void ShowScreen() {
 
 [[noreturn]] void EndWith(int code) { EndProgram(code); }
 
-bool RoomForEvent() { return kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent; }
+// No event is taken while a dropped file waits for the editor, so that a
+// key pressed after the drop acts on the file's page.
+bool RoomForEvent() {
+  return windowState.droppedFile == nullptr && kQueuedKeys - windowState.queue.count >= kMostKeystrokesOfEvent;
+}
 
 void TakeKeyEvent(const SDL_Event& event) {
   KeyResult results[kMostKeystrokesOfEvent];
@@ -180,8 +186,30 @@ void TakeWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+// A drop of several files opens the first: each would go into the same
+// page, and only the last would stay. The file goes to the editor at the
+// next key wait, once the keys that came before it are read.
+void TakeDroppedFile(char* path) {
+  if (path == nullptr) return;
+  if (windowState.filesOfDrop++ == 0 && windowState.droppedFile == nullptr) {
+    windowState.droppedFile = path;
+  } else {
+    SDL_free(path);
+  }
+}
+
+// Where the editor waits for a key and none is waiting: the editor notes
+// it and opens it into its current page before the next key, saying on
+// its status line what became of it.
+void GiveDroppedFileToEditor() {
+  char* path = windowState.droppedFile;
+  windowState.droppedFile = nullptr;
+  EditorOpenFile(path);
+  SDL_free(path);
+}
+
 // Closing the window is the quit key's way out, whatever screen is open:
-// the drawings live in memory only, so nothing is left to save.
+// the editor keeps what would be lost on its way out.
 void TakeEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT: EndWith(0);
@@ -189,6 +217,9 @@ void TakeEvent(const SDL_Event& event) {
       TakeWindowEvent(event.window);
       TakeKeyEvent(event);  // losing the keyboard forgets what was held
       break;
+    case SDL_DROPBEGIN: windowState.filesOfDrop = 0; break;
+    case SDL_DROPFILE: TakeDroppedFile(event.drop.file); break;
+    case SDL_DROPCOMPLETE: windowState.filesOfDrop = 0; break;
     default: TakeKeyEvent(event); break;
   }
 }
@@ -232,6 +263,8 @@ int64_t WindowBackendWakeUps() { return windowState.wakeUps; }
 void BackendStart() {
   EmptyKeyQueue(windowState.queue);
   windowState.keys = WindowKeyState{};
+  windowState.droppedFile = nullptr;
+  windowState.filesOfDrop = 0;
   CatchSignals();
   StartVideo();
   if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) CatchXErrors(EndWithoutWindow);
@@ -259,6 +292,10 @@ void BackendRestore() {
 bool BackendKeystrokeWaiting() {
   TakeEvents();
   if (KeystrokeReady()) return true;
+  if (windowState.droppedFile != nullptr) {
+    GiveDroppedFileToEditor();
+    return false;  // the edit loop opens it before it waits again
+  }
   ShowScreen();
   WaitUntil(NextBlinkChangeNs());
   TakeEvents();

@@ -5,6 +5,7 @@
 // GoogleTest first: X's headers define None, Bool and Status as macros.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -14,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -580,5 +583,140 @@ TEST_P(WindowWithoutDisplay, SaysWhyAndEndsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(Driver, WindowWithoutDisplay, testing::Values(nullptr, ""),
                          [](const auto& info) { return std::string(info.param == nullptr ? "Unset" : "Empty"); });
+
+// ---- A file dropped on the window ----
+// The test is the desktop's file manager: it drags a file's address onto
+// the window by the drag-and-drop protocol X desktops share (XDND), from a
+// window of its own, and hands the address over when the window asks.
+
+class FileDragSource {
+ public:
+  FileDragSource(Display* display, ::Window target) : display_(display), target_(target) {
+    source_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+  }
+  ~FileDragSource() { XDestroyWindow(display_, source_); }
+
+  // The window says it takes drops, and in which version of the protocol.
+  long AwareVersion() {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long version = -1;
+    if (XGetWindowProperty(display_, target_, Intern("XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data != nullptr && count == 1) {
+      version = static_cast<long>(*reinterpret_cast<Atom*>(data));
+    }
+    if (data != nullptr) XFree(data);
+    return version;
+  }
+
+  // Enters, moves over the window and drops `uri`; the window's answers
+  // as the protocol has them. Empty when each came.
+  std::string Drop(const std::string& uri) {
+    Atom uriList = Intern("text/uri-list");
+    Send("XdndEnter", {static_cast<long>(source_), kVersion << 24, static_cast<long>(uriList), 0, 0});
+    Send("XdndPosition", {static_cast<long>(source_), 0, (100 << 16) | 100, CurrentTime,
+                          static_cast<long>(Intern("XdndActionCopy"))});
+    XEvent status{};
+    if (!WaitForMessage("XdndStatus", status)) return "no XdndStatus came";
+    if ((status.xclient.data.l[1] & 1) == 0) return "the window refused the file";
+    XSetSelectionOwner(display_, Intern("XdndSelection"), source_, CurrentTime);
+    Send("XdndDrop", {static_cast<long>(source_), 0, CurrentTime, 0, 0});
+    if (!AnswerSelectionRequest(uri)) return "the window never asked for the file's address";
+    XEvent finished{};
+    if (!WaitForMessage("XdndFinished", finished)) return "no XdndFinished came";
+    return "";
+  }
+
+ private:
+  static constexpr long kVersion = 5;
+
+  Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
+
+  void Send(const char* message, std::array<long, 5> data) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target_;
+    event.xclient.message_type = Intern(message);
+    event.xclient.format = 32;
+    for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = data[i];
+    XSendEvent(display_, target_, False, NoEventMask, &event);
+    XFlush(display_);
+  }
+
+  // The next event of this type for the source window, within two seconds.
+  template <typename Match>
+  bool WaitForEvent(Match match, XEvent& event) {
+    Clock::time_point start = Clock::now();
+    while (SecondsSince(start) < 2) {
+      while (XPending(display_) > 0) {
+        XNextEvent(display_, &event);
+        if (match(event)) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  bool WaitForMessage(const char* message, XEvent& event) {
+    Atom type = Intern(message);
+    return WaitForEvent(
+        [&](const XEvent& e) { return e.type == ClientMessage && e.xclient.message_type == type; }, event);
+  }
+
+  bool AnswerSelectionRequest(const std::string& uri) {
+    XEvent event{};
+    if (!WaitForEvent([&](const XEvent& e) { return e.type == SelectionRequest; }, event)) return false;
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    std::string list = uri + "\r\n";
+    XChangeProperty(display_, request.requestor, request.property, request.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+    XEvent notify{};
+    notify.xselection.type = SelectionNotify;
+    notify.xselection.requestor = request.requestor;
+    notify.xselection.selection = request.selection;
+    notify.xselection.target = request.target;
+    notify.xselection.property = request.property;
+    notify.xselection.time = request.time;
+    XSendEvent(display_, request.requestor, False, NoEventMask, &notify);
+    XFlush(display_);
+    return true;
+  }
+
+  Display* display_;
+  ::Window target_;
+  ::Window source_;
+};
+
+// The file opens into the current page: its cells fill the screen below
+// the status line.
+TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowOpensInTheCurrentPage) {
+  char folder[] = "/tmp/vellumark-window-drop-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  std::string path = std::string(folder) + "/dropped art.bin";
+  {
+    // A page of yellow V on blue: BIN, 80 columns of character and attribute.
+    std::string page;
+    for (int cell = 0; cell < 80 * 200; ++cell) page += "V\x1E";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(page.data(), 1, page.size(), file);
+    std::fclose(file);
+  }
+  ASSERT_TRUE(StartProgram());
+  FileDragSource source(server_.display(), window_);
+  EXPECT_GE(source.AwareVersion(), 4) << "the window does not take drops";
+  EXPECT_EQ(source.Drop("file://" + std::string(folder) + "/dropped%20art.bin"), "");
+  EXPECT_TRUE(WaitFor([&] {
+    Image image = Grab();
+    return CellIs(image, 5, 2, 'V', 0x1E) && CellIs(image, 80, 25, 'V', 0x1E);
+  })) << "the dropped page is not shown";
+  ASSERT_TRUE(Keys("ctrl+x"));
+  EXPECT_EQ(program_.WaitForExit(), 0) << program_.Stderr();
+  unlink(path.c_str());
+  rmdir(folder);
+}
 
 }  // namespace
