@@ -203,7 +203,7 @@ install_tree() {
   root=$here destdir=$destdir_given
 
   scratch=$(mktemp -d)
-  # What is staged is given back to the tree's owner or removed at the end.
+  # The staging, and CMake's own list of it, go at the end.
   trap 'rm -rf "$scratch"; rm -f "$build/install_manifest.txt"' EXIT
   DESTDIR=$scratch/stage cmake --install "$build" --prefix "$prefix" >"$scratch/log" ||
     { cat "$scratch/log" >&2; fail "CMake's install rules failed"; }
