@@ -134,6 +134,22 @@ bool OwnXServer::Start() {
   return display_ != nullptr;
 }
 
+void OwnXServer::Kill() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  if (display_ == nullptr) return;
+  // Xlib ends the process on a lost connection unless its exit handler
+  // returns; then the closing frees the connection and asks nothing.
+  XSetIOErrorExitHandler(display_, [](Display*, void*) {}, nullptr);
+  XIOErrorHandler previous = XSetIOErrorHandler([](Display*) { return 0; });
+  XCloseDisplay(display_);
+  XSetIOErrorHandler(previous);
+  display_ = nullptr;
+}
+
 OwnXServer::~OwnXServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
   if (pid_ > 0) StopXvfb(pid_);

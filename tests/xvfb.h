@@ -27,6 +27,10 @@ class OwnXServer {
   // False where Xvfb is missing, did not start or cannot be reached.
   bool Start();
 
+  // The server goes as at a logout: killed, every client's connection cut.
+  // This side's connection is dropped without a word to the server.
+  void Kill();
+
   pid_t pid() const { return pid_; }
   const std::string& name() const { return name_; }  // ":N", for DISPLAY
   Display* display() const { return display_; }

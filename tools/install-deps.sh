@@ -94,8 +94,9 @@ else
 fi
 # Nothing asks: debconf takes each question's default (keyboard-configuration's
 # layout among them), and a changed configuration file of the system's own
-# is kept.
+# is kept. Another apt or dpkg at work (a busy machine) is waited for
+# rather than failed on.
 apt_get=("${as_root[@]}" DEBIAN_FRONTEND=noninteractive apt-get -o Dpkg::Options::=--force-confdef
-         -o Dpkg::Options::=--force-confold)
+         -o Dpkg::Options::=--force-confold -o DPkg::Lock::Timeout=600)
 "${apt_get[@]}" update -qq
 "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -22,6 +22,7 @@
 namespace {
 
 constexpr int kNoDisplayStatus = 1;  // no window could be opened, or it was taken away
+constexpr int kBreakStatus = 255;    // Ctrl+Break's, which SIGINT is
 // The keystrokes waiting to be read. Events are taken from SDL only while
 // a whole text event fits; the rest wait in SDL's queue, in order.
 constexpr int kQueuedKeys = 2 * kMostKeystrokesOfEvent;
@@ -59,6 +60,15 @@ void OnEnd(int signalNumber) {
   if (endingSignal == 0) endingSignal = signalNumber;
 }
 
+int StatusOfEndingSignal(int signalNumber) { return signalNumber == SIGINT ? kBreakStatus : 128 + signalNumber; }
+
+// The window gone: an ending signal that came first still decides the
+// status, since a logout sends SIGTERM and then takes the X server away.
+int StatusWithoutWindow() {
+  int signalNumber = endingSignal;
+  return signalNumber != 0 ? StatusOfEndingSignal(signalNumber) : kNoDisplayStatus;
+}
+
 void CatchSignals() {
   CatchSignal(SIGINT, OnInterrupt);
   CatchSignal(SIGTERM, OnEnd);
@@ -78,11 +88,11 @@ void CatchSignals() {
 // window is left to restore, and no X request may be made any more.
 [[noreturn]] void EndWithoutWindow(const char* reason) {
   static bool ending = false;
-  if (ending) std::_Exit(kNoDisplayStatus);  // a library's exit handler touched X again
+  if (ending) std::_Exit(StatusWithoutWindow());  // a library's exit handler touched X again
   ending = true;
   windowState.restored = true;
   std::fprintf(stderr, "vellumark-window: lost the window: %s\n", reason);
-  EndProgram(kNoDisplayStatus);
+  EndProgram(StatusWithoutWindow());
 }
 
 bool ShowsWindows(const char* driver) {
@@ -225,7 +235,7 @@ void TakeEvent(const SDL_Event& event) {
 }
 
 void TakeSignals() {
-  if (endingSignal != 0 && endingSignal != SIGINT) EndWith(128 + endingSignal);
+  if (endingSignal != 0 && endingSignal != SIGINT) EndWith(StatusOfEndingSignal(endingSignal));
   if (interruptSignalled) {
     interruptSignalled = 0;
     ReportBreak();

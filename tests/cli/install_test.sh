@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a user installs, checked from the outside:
-#   install_test.sh install SOURCE_DIR BUILD_DIR VERSION   make install's rules into a DESTDIR, then make uninstall's
+#   install_test.sh install SOURCE_DIR BUILD_DIR VERSION   make install and make uninstall, a table of cases
 #   install_test.sh deb SOURCE_DIR BUILD_DIR VERSION       the Debian packages, looked into and given to lintian
 # Either way the installed files are looked at and the installed programs
 # must answer --version. Exit 77 (skipped) with the reason when a tool is
@@ -71,49 +71,252 @@ if [ $window = yes ]; then
   command -v appstreamcli >/dev/null || skip "appstreamcli is missing (apt-get install appstream)"
 fi
 
-# Every file and folder below a root, for comparing before and after.
-listing() { (cd "$1" && find . | sort); }
+# ---- make install and make uninstall ----
+# Each case builds a small world in the scratch folder (a DESTDIR, maybe
+# another program's files beside it), installs into it, changes it as
+# another program or user might, and uninstalls. What make install added and
+# nobody changed since must be gone; every other file, folder and link of
+# the world must be as it was: same inode, mode, target and content.
+
+prefix=/opt/vellumark-test
+
+# Every entry below a world, one line each: path, type, inode, mode, link
+# target, and the SHA-256 of a file.
+snapshot() {
+  (cd "$1" && {
+    find . -mindepth 1 -printf 'entry\t%P\t%y\t%i\t%m\t%l\0'
+    find . -mindepth 1 -type f -print0 | xargs -0 -r sha256sum --zero
+  }) | awk 'BEGIN { RS = "\0"; FS = "\t" }
+    /^entry\t/ { line[$2] = $2 "\t" $3 "\t" $4 "\t" $5 "\t" $6; next }
+    { sum[substr($0, 69)] = substr($0, 1, 64) }
+    END { for (p in line) print line[p] "\t" (p in sum ? sum[p] : "-") }' | LC_ALL=C sort
+}
+
+# What the world must hold after uninstall: what it held just before
+# (after), less what the install added (installed less before) and nobody
+# changed; a folder the install made stays only while it holds something
+# that is not the install's.
+expected_after() {
+  local before=$1 installed=$2 after=$3
+  awk -F'\t' '
+    FILENAME == ARGV[1] { old[$0] = 1; next }
+    FILENAME == ARGV[2] { if (!($0 in old)) ours[$0] = 1; next }
+    { if ($0 in ours) { if ($2 == "d") made[$1] = $0 } else { keep[$1] = $0 } }
+    END {
+      for (p in keep) print keep[p]
+      for (d in made) for (p in keep) if (index(p, d "/") == 1) { print made[d]; break }
+    }' "$before" "$installed" "$after" | LC_ALL=C sort
+}
+
+# The installers: root, and a user without a name (a uid with no passwd
+# entry) whose tree it is; or, run by a user, that user alone.
+nameless_uid=54321
+while getent passwd "$nameless_uid" >/dev/null || getent group "$nameless_uid" >/dev/null; do
+  nameless_uid=$((nameless_uid + 1))
+done
+as() {
+  local who=$1
+  shift
+  if [ "$who" = user ]; then setpriv --reuid="$nameless_uid" --regid="$nameless_uid" --clear-groups -- "$@"; else "$@"; fi
+}
+install_as() { as "$1" bash tools/install-tree.sh install "$scratch/build-of-$1" "$prefix" "$2"; }
+# The uninstaller, then whose install (and build tree) it is.
+uninstall_as() { as "$1" bash tools/install-tree.sh uninstall "$scratch/build-of-$2"; }
+
+# Each installer's own build tree, so that the tree's own keeps no record:
+# the install rules of this one, with CMake's list of what it staged
+# written into that folder instead.
+make_build_of() {
+  local who=$1 copy=$scratch/build-of-$1 rules
+  mkdir "$copy"
+  rules=$(<"$build/cmake_install.cmake")
+  local own="\"$build/\${CMAKE_INSTALL_MANIFEST}\"" theirs="\"$copy/\${CMAKE_INSTALL_MANIFEST}\""
+  [[ $rules == *"$own"* ]] || fail "$build/cmake_install.cmake writes its manifest elsewhere"
+  printf '%s\n' "${rules//"$own"/"$theirs"}" >"$copy/cmake_install.cmake"
+  [ "$who" != user ] || chown -R "$nameless_uid:$nameless_uid" "$copy"
+}
+
+# The cases' own steps: before the install, after it (the world changed by
+# someone else), and what the uninstall must do beyond the rule above.
+another_programs_files() {
+  mkdir -p "$destdir$prefix/share/doc"
+  echo "another program's" >"$destdir$prefix/share/doc/other-program"
+}
+# A DESTDIR with & once made the record name the paths without it.
+files_where_and_was_dropped() {
+  local wrong=${destdir//&/}$prefix
+  mkdir -p "$wrong/bin" "$wrong/share/doc/vellumark"
+  echo "another program's" >"$wrong/bin/vellumark"
+  echo "another program's" >"$wrong/share/doc/vellumark/README.md"
+}
+a_folder_where_a_file_goes() { mkdir -p "$destdir$prefix/bin/vellumark"; }
+files_replaced() {
+  rm "$destdir$prefix/bin/vellumark"
+  echo "another program's" >"$destdir$prefix/bin/vellumark"
+  echo "and a line of the user's" >>"$destdir$prefix/share/doc/vellumark/README.md"
+}
+# Someone's folder holding a file of the same name and bytes as the
+# installed one, linked in the installed folder's place.
+folder_linked_to_someones() {
+  local doc=$destdir$prefix/share/doc/vellumark
+  mkdir "$world/someones"
+  cp "$doc/README.md" "$world/someones/README.md"
+  rm -r "$doc"
+  ln -s "$world/someones" "$doc"
+}
+folder_at_a_files_path() {
+  rm "$destdir$prefix/bin/vellumark"
+  mkdir "$destdir$prefix/bin/vellumark"
+  echo "another program's" >"$destdir$prefix/bin/vellumark/inside"
+}
+# The user's list made to name a file outside PREFIX and one of root's
+# inside it, each with its right inode and content: root's uninstall must
+# remove neither.
+list_edited_by_its_user() {
+  local outside=$world/users-own inside=$destdir$prefix/share/roots
+  echo "the user's" >"$outside"
+  chown "$nameless_uid:$nameless_uid" "$outside"
+  mkdir "$inside"
+  echo "root's" >"$inside/file"
+  local list=$scratch/build-of-user/install_record.txt
+  printf 'file\t%s\t%s\t%s\n' "$(stat -c %d:%i "$outside")" "$(sha256sum <"$outside" | cut -d' ' -f1)" "$outside" \
+    "$(stat -c %d:%i "$inside/file")" "$(sha256sum <"$inside/file" | cut -d' ' -f1)" "$inside/file" >>"$list"
+  printf 'dir\t%s\tfound\t%s\n' "$(stat -c %d:%i "$inside")" "$inside" >>"$list"
+}
+# Root's list is kept where the tree's owner cannot write it, and a list
+# others could have written is not acted on.
+list_only_root_writes() {
+  local list
+  list=$(find "$records" -name '*.list')
+  [ "$(stat -c '%u %a' "$list") $(stat -c '%u %a' "$records")" = "0 644 0 755" ] ||
+    fail "root's list is not root's alone: $(stat -c '%u %a %n' "$list" "$records")"
+  as user sh -c 'echo >>"$1"' - "$list" 2>/dev/null && fail "the tree's owner could add to root's list"
+  chmod 666 "$list"
+  local status=0 unchanged
+  unchanged=$(snapshot "$world")
+  uninstall_as root root >"$scratch/log" 2>&1 || status=$?
+  [ $status -eq 1 ] && grep -q "can be written by others" "$scratch/log" ||
+    { cat "$scratch/log"; fail "root's uninstall acted on a list others could write ($status)"; }
+  [ "$(snapshot "$world")" = "$unchanged" ] || fail "root's uninstall removed something on an unsafe list's word"
+  chmod 644 "$list"
+}
+
+run_install_case() {
+  local name=$1 who=$2 below=$3 before=$4 installs=$5 after=$6 remover=$7
+  world=$scratch/world
+  rm -rf "$world"
+  mkdir "$world"
+  destdir=$world/$below
+  [ "$before" = - ] || "$before"
+  [ "$who" != user ] || chown -R "$nameless_uid:$nameless_uid" "$world"
+  snapshot "$world" >"$scratch/before"
+  local i
+  for ((i = 0; i < installs; i++)); do
+    install_as "$who" "$destdir" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "$name, by $who: make install's rules"; }
+  done
+  snapshot "$world" >"$scratch/installed"
+  [ "$after" = - ] || "$after"
+  snapshot "$world" >"$scratch/after"
+  uninstall_as "$remover" "$who" >"$scratch/log" 2>&1 || { cat "$scratch/log"; fail "$name, by $who: make uninstall's rules"; }
+  local expected left
+  expected=$(expected_after "$scratch/before" "$scratch/installed" "$scratch/after")
+  left=$(snapshot "$world")
+  [ "$left" = "$expected" ] || {
+    cat "$scratch/log"
+    fail "$name, by $who: the world after make uninstall is not as it should be (< expected, > found):
+$(diff <(echo "$expected") <(echo "$left"))"
+  }
+  uninstall_as "$remover" "$who" 2>"$scratch/log" && fail "$name, by $who: a second uninstall found something to remove"
+  grep -q "nothing to remove" "$scratch/log" || { cat "$scratch/log"; fail "$name: a second uninstall did not say why it stopped"; }
+  echo "make uninstall, $name, installed by $who: only what make install wrote is gone"
+}
+
+install_cases() {
+  cd "$source_dir"
+  chmod 755 "$scratch"
+  records=$scratch/records
+  export VELLUMARK_INSTALL_RECORDS=$records
+  installers=self
+  [ "$(id -u)" -ne 0 ] || installers="root user"
+  local who
+  for who in $installers; do make_build_of $who; done
+
+  # The installed programs themselves, once.
+  destdir=$scratch/staged
+  who=${installers%% *}
+  install_as $who "$destdir" >"$scratch/log" || { cat "$scratch/log"; fail "make install's rules"; }
+  local root=$destdir$prefix
+  check_program "$root" vellumark "$terminal_files"
+  if [ $window = yes ]; then
+    check_program "$root" vellumark-window "$window_files"
+    check_desktop_files "$root"
+  fi
+  echo "installed under $root: $(cd "$root" && find . -type f | sort | tr '\n' ' ')"
+  uninstall_as $who $who >"$scratch/log" || { cat "$scratch/log"; fail "make uninstall's rules"; }
+  rm -rf "$destdir"
+
+  for who in $installers; do
+    #                name                      DESTDIR       before                        installs after                      uninstaller
+    run_install_case "plain"                   $who stage    another_programs_files        1 -                         $who
+    run_install_case "ampersand"               $who 'st&age' files_where_and_was_dropped   1 -                         $who
+    run_install_case "bar"                     $who 'st|age' -                             1 -                         $who
+    run_install_case "space and backslash"     $who 'st a\ge' -                             1 -                         $who
+    run_install_case "twice into new folders"  $who stage    -                             2 -                         $who
+    run_install_case "replaced files"          $who stage    -                             1 files_replaced            $who
+    run_install_case "linked folder"           $who stage    -                             1 folder_linked_to_someones $who
+    run_install_case "folder at a file's path" $who stage    -                             1 folder_at_a_files_path    $who
+  done
+
+  # A folder where a file goes stops make install before it writes anything.
+  who=${installers%% *}
+  world=$scratch/world
+  rm -rf "$world"
+  mkdir "$world"
+  destdir=$world/stage
+  a_folder_where_a_file_goes
+  snapshot "$world" >"$scratch/before"
+  local status=0
+  install_as $who "$destdir" >"$scratch/log" 2>&1 || status=$?
+  [ $status -eq 1 ] && grep -q "bin/vellumark is a folder where make install puts a file" "$scratch/log" ||
+    { cat "$scratch/log"; fail "make install over a folder gave $status"; }
+  [ "$(snapshot "$world")" = "$(cat "$scratch/before")" ] || fail "make install over a folder wrote something"
+  echo "make install, a folder where a file goes: $(cat "$scratch/log")"
+
+  # A target the user may not write: make install says that it needs root
+  # and stops before building.
+  local readonly_target
+  readonly_target=$(mktemp -d)
+  chmod 555 "$readonly_target"
+  status=0
+  as ${installers##* } bash tools/install-tree.sh build "$build" "$readonly_target/usr" >"$scratch/log" 2>&1 || status=$?
+  rmdir "$readonly_target"
+  [ $status -eq 1 ] || { cat "$scratch/log"; fail "make install into a read-only target gave $status, not 1"; }
+  grep -q "needs root (sudo make install)" "$scratch/log" || { cat "$scratch/log"; fail "make install did not say it needs root"; }
+  echo "into a read-only target: $(cat "$scratch/log")"
+
+  if [ "$installers" = self ]; then
+    skip "the cases of root's and another user's lists, and of a tree owner without a name, need root; the rest passed"
+  fi
+  run_install_case "edited list"               user stage    -                             1 list_edited_by_its_user   root
+  run_install_case "root's list"               root stage    -                             1 list_only_root_writes     root
+
+  # The build as the tree's owner, who has no name.
+  local tree=$scratch/tree
+  mkdir -p "$tree/tools"
+  cp tools/install-tree.sh "$tree/tools/"
+  echo 'exit 0' >"$tree/tools/install-deps.sh"
+  printf 'build:\n\tmkdir -p $(BUILD) && id -u >$(BUILD)/built-by\n' >"$tree/Makefile"
+  chown -R "$nameless_uid:$nameless_uid" "$tree"
+  (cd "$tree" && bash tools/install-tree.sh build "$tree/build" "$scratch/target") >"$scratch/log" 2>&1 ||
+    { cat "$scratch/log"; fail "make install's build as a tree owner without a name"; }
+  [ "$(cat "$tree/build/built-by")" = "$nameless_uid" ] || fail "the build did not run as the tree's owner"
+  echo "a tree of uid $nameless_uid, who has no name, is built as that uid"
+
+}
 
 case $kind in
   install)
-    # A DESTDIR that already holds a folder and a file of its own: make
-    # uninstall must leave exactly these.
-    destdir=$scratch/staged
-    prefix=/opt/vellumark-test
-    mkdir -p "$destdir$prefix/share/doc"
-    echo other >"$destdir$prefix/share/doc/other-program"
-    before=$(listing "$destdir")
-    cd "$source_dir"
-    bash tools/install-tree.sh install "$build" "$prefix" "$destdir" >"$scratch/log" ||
-      { cat "$scratch/log"; fail "make install's rules"; }
-    root=$destdir$prefix
-    check_program "$root" vellumark "$terminal_files"
-    if [ $window = yes ]; then
-      check_program "$root" vellumark-window "$window_files"
-      check_desktop_files "$root"
-    fi
-    echo "installed under $root: $(cd "$root" && find . -type f | sort | tr '\n' ' ')"
-    bash tools/install-tree.sh uninstall "$build" >"$scratch/log" ||
-      { cat "$scratch/log"; fail "make uninstall's rules"; }
-    after=$(listing "$destdir")
-    [ "$before" = "$after" ] ||
-      fail "make uninstall did not leave the DESTDIR as it found it:$(diff <(echo "$before") <(echo "$after"))"
-    bash tools/install-tree.sh uninstall "$build" 2>"$scratch/log" && fail "a second uninstall found something to remove"
-    grep -q "nothing to remove" "$scratch/log" || { cat "$scratch/log"; fail "a second uninstall did not say why it stopped"; }
-    echo "make uninstall left the DESTDIR as it was"
-    # A target the user may not write: make install says that it needs root
-    # and stops before building. Root writes anywhere, so as root the check
-    # runs as the unprivileged user 65534.
-    readonly_target=$(mktemp -d)
-    chmod 555 "$readonly_target"
-    as_user=()
-    [ "$(id -u)" -eq 0 ] && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    status=0
-    "${as_user[@]}" bash tools/install-tree.sh build "$build" "$readonly_target/usr" >"$scratch/log" 2>&1 || status=$?
-    rmdir "$readonly_target"
-    [ $status -eq 1 ] || { cat "$scratch/log"; fail "make install into a read-only target gave $status, not 1"; }
-    grep -q "needs root (sudo make install)" "$scratch/log" || { cat "$scratch/log"; fail "make install did not say it needs root"; }
-    echo "into a read-only target: $(cat "$scratch/log")"
+    install_cases
     ;;
   deb)
     for tool in dpkg-deb dpkg-shlibdeps file readelf; do

@@ -28,7 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBootTimeoutMs = 120000;   // TCG on a busy machine
+// Only a machine that never comes up: TCG beside a busy host's other work
+// takes what share of a core it gets, and a slow boot is not a fault.
+constexpr int kBootTimeoutMs = 400000;   // within the tests' CTest TIMEOUT of 600 s
 constexpr int kMonitorTimeoutMs = 20000;
 constexpr uint32_t kTextMemory = 0xB8000;
 constexpr uint32_t kTextMemoryBytes = 0x8000;  // the 32 KiB the text console scrolls in

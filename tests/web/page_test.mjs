@@ -426,17 +426,56 @@ const cases = {
     assert(dialogs.length === 1, 'an ended editor still asked before reloading');
   },
 
+  // While nothing is typed the program asks for one timer only, that of
+  // the next blink phase, and draws only what the blink changes: the
+  // cursor's cell. How often the browser then wakes it is the machine's
+  // pace as much as the program's; make bench reports that.
   async idleWakesOnlyForTheCursorBlink(browser) {
     const page = await openPage(browser, options.page);
-    const before = await page.evaluate(() => ({...window.vellumark.stats, at: performance.now()}));
+    await page.evaluate(() => {
+      const log = window.vellumarkIdle = {waits: [], pictures: [], rects: []};
+      const {vellumarkWait: wait, vellumarkPut: put, vellumarkPictureShown: shown} = Module;
+      Module.vellumarkWait = (timeoutMs) => {
+        log.waits.push({timeoutMs, at: performance.now()});
+        return wait(timeoutMs);
+      };
+      Module.vellumarkPut = (pixels, x, y, width, height) => {
+        log.rects.push([x, y, width, height]);
+        put(pixels, x, y, width, height);
+      };
+      Module.vellumarkPictureShown = () => {
+        log.pictures.push(log.rects.splice(0));
+        shown();
+      };
+    });
     await sleep(2000);
-    const after = await page.evaluate(() => ({...window.vellumark.stats, at: performance.now()}));
-    const seconds = (after.at - before.at) / 1000;
-    const wakeups = (after.wakeups - before.wakeups) / seconds;
-    // The cursor changes every 8 frames of 70 Hz: 8.75 phases a second.
-    assert(wakeups < 10, `${wakeups.toFixed(1)} wake-ups a second while idle`);
-    assert(wakeups > 6, `${wakeups.toFixed(1)} wake-ups a second: the cursor does not blink`);
-    return `${wakeups.toFixed(2)} wake-ups a second`;
+    const {waits, pictures} = await page.evaluate(() => window.vellumarkIdle);
+    assert(waits.length >= 2 && pictures.length >= 1, `idle for 2 s: ${waits.length} waits, ${pictures.length} ` +
+           'pictures: the cursor does not blink');
+    // The cursor changes every 8 frames of 70 Hz. Each wait must end on that
+    // grid of phases, never before: the program rounds a deadline up to the
+    // next millisecond, the page's clock may be coarse by a millisecond, and
+    // a busy machine may hold the program between reading its clock and
+    // asking, which only makes a wait seem to end later.
+    const kPhaseMs = 8000 / 70;
+    const kSlackMs = 3;
+    const ends = waits.map((wait) => {
+      const off = (wait.at + wait.timeoutMs - waits[0].at - waits[0].timeoutMs) % kPhaseMs;
+      return ((off % kPhaseMs) + kPhaseMs * 1.5) % kPhaseMs - kPhaseMs / 2;  // in (-phase/2, phase/2]
+    });
+    const grid = [...ends].sort((a, b) => a - b)[Math.floor(ends.length / 2)];
+    waits.forEach((wait, i) => {
+      assert(wait.timeoutMs >= 0 && wait.timeoutMs <= Math.ceil(kPhaseMs),
+             `an idle wait asked for ${wait.timeoutMs} ms, more than a blink phase`);
+      assert(ends[i] >= grid - kSlackMs,
+             `an idle wait ends ${(grid - ends[i]).toFixed(1)} ms before a blink phase: ${JSON.stringify(waits)}`);
+    });
+    const cells = new Set(pictures.flat().map((rect) => rect.join(',')));
+    const [cell] = cells;
+    assert(pictures.every((rects) => rects.length > 0), 'a picture was shown with nothing in it changed');
+    assert(cells.size === 1 && cell.split(',')[2] <= 9 && cell.split(',')[3] <= 16,
+           `drawn while idle: ${[...cells].join('; ')}, not the cursor's cell alone`);
+    return `${waits.length} waits and ${pictures.length} pictures in 2 s, each of the cell ${cell}`;
   },
 };
 

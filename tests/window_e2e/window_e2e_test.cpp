@@ -497,6 +497,40 @@ TEST_P(WindowTwoSignals, EndWithTheFirstSignalsStatus) {
 INSTANTIATE_TEST_SUITE_P(Signals, WindowTwoSignals, testing::ValuesIn(kTwoSignals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The X server stalls, an ending signal comes, then the server goes (a
+// logout sends SIGTERM, then ends the server): the signal that came first
+// decides the status, not the window's loss.
+struct SignalThenServerGone {
+  const char* name;
+  int signalNumber;
+  int exitCode;
+};
+
+const SignalThenServerGone kSignalsThenServerGone[] = {
+    {"Sigterm", SIGTERM, 143},
+    {"Sighup", SIGHUP, 129},
+    {"Sigint", SIGINT, 255},
+};
+
+void PrintTo(const SignalThenServerGone& test, std::ostream* os) { *os << test.name; }
+
+class WindowSignalThenServerGone : public WindowEndToEnd,
+                                   public testing::WithParamInterface<SignalThenServerGone> {};
+
+TEST_P(WindowSignalThenServerGone, EndsWithTheSignalsStatus) {
+  ASSERT_TRUE(StartProgram());
+  ASSERT_EQ(kill(server_.pid(), SIGSTOP), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past the next blink
+  program_.Signal(GetParam().signalNumber);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(program_.WaitForExit(0.2), -1) << "it ended while the X server was stopped";
+  server_.Kill();
+  EXPECT_EQ(program_.WaitForExit(), GetParam().exitCode) << program_.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logout, WindowSignalThenServerGone, testing::ValuesIn(kSignalsThenServerGone),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A fatal run-time error keeps its line and exit code, and a message box
 // says it too, since a window started from a desktop has no terminal.
 TEST_F(WindowEndToEnd, AFatalErrorIsShownInAMessageBoxAndKeepsItsExitCode) {
