@@ -65,6 +65,7 @@ int RunCommand(std::vector<std::string> words) {
 struct Setting {
   bool ansiTabFolder = false;             // ANSI.TAB is a folder, which cannot be read
   const char* videoDriver = nullptr;      // SDL_VIDEODRIVER, unset when null
+  std::vector<std::string> files = {};    // the pages' files, named in the program's folder
 };
 
 // The program, started in an empty folder (no ANSI.TAB) with the X
@@ -94,7 +95,10 @@ class Program {
       } else {
         setenv("DISPLAY", display.c_str(), 1);
       }
-      execl(VELLUMARK_WINDOW_PROGRAM, "vellumark-window", nullptr);
+      std::vector<std::string> words = {"vellumark-window"};
+      words.insert(words.end(), setting.files.begin(), setting.files.end());
+      std::vector<char*> arguments = ArgumentsOf(words);
+      execv(VELLUMARK_WINDOW_PROGRAM, arguments.data());
       _exit(127);
     }
     close(fds[1]);
@@ -118,6 +122,7 @@ class Program {
   }
 
   void Signal(int number) { kill(pid_, number); }
+  const std::string& folder() const { return folder_; }
 
   // What it wrote to standard error so far; never waits.
   std::string Stderr() {
@@ -137,6 +142,7 @@ class Program {
     if (stderrFd_ >= 0) close(stderrFd_);
     if (!folder_.empty()) {
       rmdir((folder_ + "/ANSI.TAB").c_str());
+      for (const char* kept : {"/logo.bin", "/logo.bin.save"}) unlink((folder_ + kept).c_str());
       rmdir(folder_.c_str());
     }
   }
@@ -752,5 +758,37 @@ TEST_F(WindowEndToEnd, AFileDroppedOnTheWindowOpensInTheCurrentPage) {
   unlink(path.c_str());
   rmdir(folder);
 }
+
+// With a file named, closing the window or losing the display keeps the
+// changed page beside its file, in its own format, before the program
+// ends with its usual status.
+class WindowKeepsPages : public WindowEndToEnd, public testing::WithParamInterface<bool> {};
+
+TEST_P(WindowKeepsPages, TheChangedPageIsKeptBesideItsFile) {
+  bool displayLost = GetParam();
+  ASSERT_TRUE(StartProgram({.files = {"logo.bin"}}));
+  ASSERT_TRUE(Keys("K"));
+  ASSERT_TRUE(WaitFor([&] { return CellIs(Grab(), 1, 2, 'K', 0x07); }));
+  if (displayLost) {
+    server_.Kill();
+    EXPECT_EQ(program_.WaitForExit(), 1);
+  } else {
+    CloseWindow();
+    EXPECT_EQ(program_.WaitForExit(), 0);
+  }
+  std::string said = program_.Stderr();
+  EXPECT_NE(said.find("kept in logo.bin.save"), std::string::npos) << said;
+  std::string kept = program_.folder() + "/logo.bin.save";
+  FILE* file = std::fopen(kept.c_str(), "rb");
+  ASSERT_NE(file, nullptr) << "no " << kept;
+  unsigned char first[2] = {};
+  EXPECT_EQ(std::fread(first, 1, 2, file), 2u);
+  std::fclose(file);
+  EXPECT_EQ(first[0], 'K');
+  EXPECT_EQ(first[1], 0x07);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowKeepsPages, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "DisplayLost" : "WindowClosed"); });
 
 }  // namespace
