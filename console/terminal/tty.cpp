@@ -610,6 +610,7 @@ void BackendStart() {
   terminal.outputFd = STDOUT_FILENO;
   if (!isatty(STDIN_FILENO)) Refuse("standard input is not a terminal");
   if (!isatty(STDOUT_FILENO)) Refuse("standard output is not a terminal");
+  if (VtShowsGraphics()) Refuse("the console is in graphics mode");
   DescribeTerminal();
   CatchSignals();
   WaitForForeground();
