@@ -12,11 +12,14 @@
 //                terminal, so the console refuses it its settings
 //   run split    the same with standard output and error on tty2
 //   show N       shows tty N
+//   login        gives tty1 to the artist again after the program's end, as
+//                the shell it was started from would still hold it
 //   graphics on  puts tty1 in graphics mode, as an X server does ("off":
 //                text mode again)
-//   as U P A..   runs /bin/P with the arguments as U ("root" or "artist"),
-//                in a session of its own with no controlling terminal;
-//                prints each line it wrote as "output ...", then "done N"
+//   as U P A..   runs /bin/P with the arguments as U ("root" or "artist")
+//                from another console: in a session of its own whose
+//                controlling terminal is tty2; prints each line it wrote
+//                as "output ...", then "done N"
 //   kill N       sends signal N to the running program
 //   ansitab dir  makes the artist's ANSI.TAB a folder, which the program
 //                cannot read: a fatal error at start ("ansitab none" again
@@ -378,8 +381,9 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-// "as USER PROGRAM ARGUMENTS...": the tools a user would reach for on
-// another console, run as that user and waited for.
+// "as USER PROGRAM ARGUMENTS...": the tools a user would reach for, run as
+// that user logged in on tty2 and waited for. tty1 is not their
+// controlling terminal, so only root may change its settings.
 void RunAs(const std::vector<std::string>& words) {
   if (words.size() < 3 || (words[1] != "root" && words[1] != "artist")) {
     Say("error as: as root|artist PROGRAM ARGUMENTS...");
@@ -393,6 +397,8 @@ void RunAs(const std::vector<std::string>& words) {
   pid_t child = fork();
   if (child == 0) {
     setsid();
+    int console = open("/dev/tty2", O_RDWR);  // opened by root, before the user's identity
+    if (console < 0) _exit(123);
     dup2(pipeFds[1], 1);
     dup2(pipeFds[1], 2);
     close(pipeFds[0]);
@@ -437,6 +443,8 @@ void Obey(const std::string& command) {
     StartProgram(Run::kRefused);
   } else if (command == "run split") {
     StartProgram(Run::kSplit);
+  } else if (command == "login") {
+    Say(chown("/dev/tty1", kUserId, kTtyGroupId) == 0 ? "login" : "error login %s", std::strerror(errno));
   } else if (command.rfind("show ", 0) == 0) {
     ShowTerminal(std::atoi(command.c_str() + 5));
   } else if (command == "graphics on" || command == "graphics off") {

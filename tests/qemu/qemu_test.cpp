@@ -817,6 +817,84 @@ TEST_F(LinuxConsole, AConsoleInGraphicsModeIsRefused) {
   ExpectConsoleAsBefore();
 }
 
+// A SIGKILL cannot be caught: the keyboard stays in key codes, the font and
+// the size the program's. The ways back the README gives: root's kbd_mode
+// (the owner's is refused from another console, and kbd_mode wants -f to
+// leave key codes) or Alt+SysRq+R on the console; then Ctrl+Alt+F-keys
+// switch again, and root's setfont puts the system's font back.
+struct KeyboardBack {
+  const char* name;
+  bool sysRq;  // Alt+SysRq+R, else root's kbd_mode
+};
+
+void PrintTo(const KeyboardBack& way, std::ostream* out) { *out << way.name; }
+
+class AfterAKill : public LinuxConsole, public ::testing::WithParamInterface<KeyboardBack> {};
+
+TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
+  if (parts->kbdMode.empty() || parts->setfont.empty()) GTEST_SKIP() << "kbd_mode or setfont is missing (Debian package kbd)";
+  // The system's font as a file, as a system keeps it for setfont.
+  ASSERT_EQ(RunTool("root", "setfont -O /tmp/system.psf -C /dev/tty1").status, 0);
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill 9");
+  ExpectEnding("signal 9");
+  // The shell the program was started from still holds tty1.
+  SendOrder(*machine, "login");
+  ASSERT_EQ(AwaitLine(*machine, {"login", "error"}, kExitTimeoutMs), "login");
+  SendOrder(*machine, "state");
+  std::string killed = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  ASSERT_EQ(StateField(killed, "kbmode"), "2");
+  EXPECT_EQ(StateField(killed, "rows"), "50");
+  ToolRun owners = RunTool("artist", "kbd_mode -f -u -C /dev/tty1");
+  EXPECT_NE(owners.status, 0) << owners.output;
+  EXPECT_NE(owners.output.find("Operation not permitted"), std::string::npos) << owners.output;
+  if (GetParam().sysRq) {
+    ASSERT_TRUE(SendChord(*machine, {"alt", "sysrq", "r"}));
+  } else {
+    EXPECT_NE(RunTool("root", "kbd_mode -u -C /dev/tty1").status, 0) << "kbd_mode left key codes without -f";
+    EXPECT_EQ(RunTool("root", "kbd_mode -f -u -C /dev/tty1").status, 0);
+  }
+  EXPECT_EQ(StateField(AwaitState("kbmode", StateField(stateBefore, "kbmode")), "kbmode"), StateField(stateBefore, "kbmode"));
+  // The kernel finds the program gone and takes VT switching back.
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
+  EXPECT_EQ(StateField(AwaitState("active", "2"), "vtmode"), "0");
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  EXPECT_EQ(StateField(AwaitState("active", "1"), "active"), "1");
+  ToolRun font = RunTool("root", "setfont -h16 -C /dev/tty1 /tmp/system.psf");
+  EXPECT_EQ(font.status, 0) << font.output;
+  SendOrder(*machine, "state");
+  std::string mended = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  for (const char* field : {"kbmode", "vtmode", "rows", "font", "unimap", "keymap"}) {
+    EXPECT_EQ(StateField(mended, field), StateField(stateBefore, field)) << field;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxConsole, AfterAKill,
+                         ::testing::Values(KeyboardBack{"RootsKbdMode", false}, KeyboardBack{"AltSysRqR", true}),
+                         [](const ::testing::TestParamInfo<KeyboardBack>& info) { return std::string(info.param.name); });
+
+// A SIGSTOP cannot be caught either: the keyboard stays in key codes and no
+// Ctrl+Alt+F-key leaves the console. Alt+SysRq+R gives the shell its keys
+// back, and fg (the SIGCONT it sends) lets the program carry on, its
+// keyboard taken again.
+TEST_F(LinuxConsole, AfterAStopAltSysRqRAndFgCarryOn) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("stop"));
+  SendOrder(*machine, "kill " + std::to_string(SIGSTOP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  ASSERT_TRUE(SendChord(*machine, {"alt", "sysrq", "r"}));
+  ASSERT_EQ(StateField(AwaitState("kbmode", StateField(stateBefore, "kbmode")), "kbmode"),
+            StateField(stateBefore, "kbmode"));
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  ASSERT_EQ(StateField(AwaitState("kbmode", "2"), "kbmode"), "2") << "the keyboard was not taken again";
+  ExpectScreenAfter(TypeText("fg"));
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
 // The chooser's samples of colours 8-15 and a character typed on a bright
 // background hold attribute bit 7, which the VGA blinks itself.
 TEST_F(LinuxConsole, TheChooserAndBlinkingCellsAreTheHeadlessOnes) {
