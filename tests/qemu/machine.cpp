@@ -402,7 +402,8 @@ bool SendChord(Machine& machine, const std::vector<std::string>& keys) {
                                                "],\"hold-time\":" + std::to_string(kHoldTimeMs) + "}}");
   // Each press and each release waits a hold time after it, behind the
   // chords still on their way.
-  machine.chordsOverMs = std::max(machine.chordsOverMs, NowMs()) + 2 * kHoldTimeMs * static_cast<long long>(keys.size());
+  long long lasting = 2LL * kHoldTimeMs * static_cast<long long>(keys.size());
+  machine.chordsOverMs = std::max(machine.chordsOverMs, NowMs()) + lasting;
   return answer.rfind("{\"return\"", 0) == 0;
 }
 

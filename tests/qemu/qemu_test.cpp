@@ -832,7 +832,9 @@ void PrintTo(const KeyboardBack& way, std::ostream* out) { *out << way.name; }
 class AfterAKill : public LinuxConsole, public ::testing::WithParamInterface<KeyboardBack> {};
 
 TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
-  if (parts->kbdMode.empty() || parts->setfont.empty()) GTEST_SKIP() << "kbd_mode or setfont is missing (Debian package kbd)";
+  if (parts->kbdMode.empty() || parts->setfont.empty()) {
+    GTEST_SKIP() << "kbd_mode or setfont is missing (Debian package kbd)";
+  }
   // The system's font as a file, as a system keeps it for setfont.
   ASSERT_EQ(RunTool("root", "setfont -O /tmp/system.psf -C /dev/tty1").status, 0);
   StartProgram();
@@ -855,7 +857,8 @@ TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
     EXPECT_NE(RunTool("root", "kbd_mode -u -C /dev/tty1").status, 0) << "kbd_mode left key codes without -f";
     EXPECT_EQ(RunTool("root", "kbd_mode -f -u -C /dev/tty1").status, 0);
   }
-  EXPECT_EQ(StateField(AwaitState("kbmode", StateField(stateBefore, "kbmode")), "kbmode"), StateField(stateBefore, "kbmode"));
+  std::string unicode = StateField(stateBefore, "kbmode");
+  EXPECT_EQ(StateField(AwaitState("kbmode", unicode), "kbmode"), unicode);
   // The kernel finds the program gone and takes VT switching back.
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
   EXPECT_EQ(StateField(AwaitState("active", "2"), "vtmode"), "0");
@@ -872,7 +875,9 @@ TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
 
 INSTANTIATE_TEST_SUITE_P(LinuxConsole, AfterAKill,
                          ::testing::Values(KeyboardBack{"RootsKbdMode", false}, KeyboardBack{"AltSysRqR", true}),
-                         [](const ::testing::TestParamInfo<KeyboardBack>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KeyboardBack>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A SIGSTOP cannot be caught either: the keyboard stays in key codes and no
 // Ctrl+Alt+F-key leaves the console. Alt+SysRq+R gives the shell its keys
