@@ -192,6 +192,42 @@ TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
   EXPECT_EQ(Translate(us, keyboard, {KEY_RIGHTALT, KEY_X}), "0:45");
 }
 
+// Modifiers held through a switch back to our console are the kernel's
+// word (Ctrl+Alt kept down while Ctrl+Alt+F1 comes back, then F2 goes on):
+// each counts until either of its keys is let go; nothing else is held.
+TEST(VtKeysTest, ModifiersHeldWhenTheKeyboardIsTakenCountUntilLetGo) {
+  struct HeldCase {
+    const char* name;
+    VtLayout layout;
+    unsigned shiftState;
+    std::vector<int> steps;
+    const char* expected;
+  };
+  VtLayout us = UsLayout();
+  VtLayout usRightAltIsAlt = UsLayout();
+  usRightAltIsAlt.rightAltIsAlt = true;
+  const HeldCase cases[] = {
+      {"CtrlAltSwitchesAndIsNoTyping", us, 1u << KG_CTRL | 1u << KG_ALT, {KEY_F2, -KEY_F2, KEY_O, KEY_MINUS},
+       "vt2 0:24 0:130"},
+      {"CtrlGoesWithEitherKey", us, 1u << KG_CTRL, {KEY_X, -KEY_RIGHTCTRL, KEY_X}, "24 120"},
+      {"ShiftGoesWithEitherKey", us, 1u << KG_SHIFT, {KEY_A, -KEY_LEFTSHIFT, KEY_A}, "65 97"},
+      {"OneSideOfShiftOrCtrl", us, 1u << KG_SHIFTR | 1u << KG_CTRLL, {KEY_TAB, -KEY_LEFTCTRL, KEY_TAB}, "0:148 0:15"},
+      {"AltBeginsANumber", us, 1u << KG_ALT, {KEY_KP6, KEY_KP5, -KEY_LEFTALT, KEY_X}, "65 120"},
+      {"AltGoesOnlyWithTheLeftAlt", us, 1u << KG_ALT, {-KEY_RIGHTALT, KEY_X, -KEY_LEFTALT, KEY_X}, "0:45 120"},
+      {"AltGrTypesItsOwn", GermanLayout(), 1u << KG_ALTGR, {KEY_Q, -KEY_RIGHTALT, KEY_Q}, "64 113"},
+      {"RightAltAsAltGoesWithIt", usRightAltIsAlt, 1u << KG_ALT, {KEY_X, -KEY_RIGHTALT, KEY_X}, "0:45 120"},
+      {"NothingHeld", us, 0, {KEY_F2, KEY_O}, "0:60 111"},
+  };
+  for (const HeldCase& c : cases) {
+    VtKeyboard keyboard{};
+    keyboard.numLock = true;
+    keyboard.leftCtrl = keyboard.leftAlt = true;  // held when we were left: let go elsewhere
+    ResetVtKeyboard(keyboard, c.shiftState);
+    EXPECT_TRUE(keyboard.numLock) << c.name;
+    EXPECT_EQ(Translate(c.layout, keyboard, c.steps), c.expected) << c.name;
+  }
+}
+
 // A dead key types nothing itself; the next character takes its accent
 // where the keymap's table has the pair, else the accent comes first.
 TEST(VtKeysTest, DeadKeysPutTheirAccentOnTheNextCharacter) {

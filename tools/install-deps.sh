@@ -36,7 +36,7 @@ declare -A groups=(
   [window-test]="xvfb xfonts-base xdotool imagemagick libxtst-dev kitty"
   [web]="emscripten python3"
   [web-test]="nodejs npm chromium chromium-sandbox firefox-esr"
-  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64 ansilove libpng-dev nasm fp-compiler bwbasic dosbox imagemagick python3-pil"
+  [test]="libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev ncurses-term clang libclang-rt-dev groff-base dpkg-dev file desktop-file-utils appstream lintian qemu-system-x86 linux-image-amd64 ansilove libpng-dev nasm fp-compiler bwbasic dosbox imagemagick python3-pil kbd"
   [deb]="dpkg-dev file"
 )
 # The groups each group builds on.

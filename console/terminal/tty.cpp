@@ -405,11 +405,12 @@ void TakeTerminalAgain() {
 
 // A continue without a stop we saw: a stop from outside (SIGSTOP), or none
 // at all. Nothing was put back, so nothing is saved or pushed again; the
-// shell may have had the terminal meanwhile, so our modes are set again
-// and the screen drawn again.
+// shell may have had the terminal meanwhile (and Alt+SysRq+R the console's
+// keyboard), so our modes are set again and the screen drawn again.
 void ResumeAfterUnseenStop() {
   WaitForForeground();
   EnterRawModes();
+  TakeVirtualTerminalAgain();
   ReadTerminalSize();
   if (!terminal.drawing) return;
   std::string modes = DrawingModes();
@@ -618,6 +619,7 @@ void BackendStart() {
   terminal.outputFd = STDOUT_FILENO;
   if (!isatty(STDIN_FILENO)) Refuse("standard input is not a terminal");
   if (!isatty(STDOUT_FILENO)) Refuse("standard output is not a terminal");
+  if (VtShowsGraphics()) Refuse("the console is in graphics mode");
   DescribeTerminal();
   CatchSignals();
   WaitForForeground();

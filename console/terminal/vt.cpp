@@ -8,6 +8,7 @@
 #include <linux/kd.h>
 #include <linux/keyboard.h>
 #include <linux/major.h>
+#include <linux/tiocl.h>
 #include <linux/vt.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -309,16 +310,23 @@ void GiveScreenAndKeyboardBack() {
   if (vt.fontSaved) Ioctl(KDFONTOP, &vt.savedFont);
 }
 
+// The kernel counts the modifiers held on every console, whatever the
+// keyboard's mode; 0 where it will not say.
+unsigned KernelShiftState() {
+  char state = TIOCL_GETSHIFTSTATE;
+  if (Ioctl(TIOCLINUX, &state) != 0) return 0;
+  return static_cast<unsigned char>(state);
+}
+
 void TakeScreenAndKeyboardAgain() {
   if (vt.keyCodes) EnterKeyCodes();
   if (vt.shown) return;
   TakePalette();
   TakeFont(vt.rows);
-  // Keys held when we were left were let go elsewhere.
-  VtKeyboard locks = vt.keyboard;
-  vt.keyboard = {};
-  vt.keyboard.capsLock = locks.capsLock;
-  vt.keyboard.numLock = locks.numLock;
+  // Keys held when we were left were let go elsewhere; the modifiers held
+  // now (Ctrl+Alt kept down through a switch back to us) are the kernel's
+  // word, read once the key codes are ours so that none falls between.
+  ResetVtKeyboard(vt.keyboard, KernelShiftState());
   if (vt.keyCodes) ShowLocks();
   vt.shown = true;
 }
@@ -338,14 +346,28 @@ int NumberOfOurVt() {
   return number >= 1 && number <= MAX_NR_CONSOLES ? static_cast<int>(number) : 0;
 }
 
+// Keys read on one console and the screen drawn on another (or on no
+// console at all) make no PC: taking the one would change a console nobody
+// looks at. Such a pair is a plain terminal.
+bool InputAndOutputAreOneDevice() {
+  struct stat input{}, output{};
+  if (fstat(STDIN_FILENO, &input) != 0 || fstat(STDOUT_FILENO, &output) != 0) return false;
+  return S_ISCHR(input.st_mode) && S_ISCHR(output.st_mode) && input.st_rdev == output.st_rdev;
+}
+
 }  // namespace
+
+bool VtShowsGraphics() {
+  int mode = KD_TEXT;
+  return ioctl(STDOUT_FILENO, KDGETMODE, &mode) == 0 && mode == KD_GRAPHICS;
+}
 
 bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)()) {
   vt = VtState{};
   vt.wake = wake;
   vt.rows = 25;
   char type = 0;
-  if (Ioctl(KDGKBTYPE, &type) != 0) return false;
+  if (!InputAndOutputAreOneDevice() || Ioctl(KDGKBTYPE, &type) != 0) return false;
   vt.own = true;
   vt.number = NumberOfOurVt();
   if (Ioctl(KDGKBMODE, &vt.savedKeyboardMode) != 0) vt.savedKeyboardMode = K_UNICODE;

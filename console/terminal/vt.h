@@ -42,6 +42,10 @@ struct VtKeyboard {
   bool leftShift, rightShift, leftCtrl, rightCtrl, leftAlt, rightAlt;
   bool capsLock, numLock;
   bool down[kVtKeyCodes];  // each key pressed and not yet let go
+  // Modifiers already held when the keyboard was taken, as the kernel
+  // counts them: it says which modifier, not which of its two keys, so the
+  // release of either key lets it go.
+  bool heldShift, heldCtrl, heldAlt, heldAltGr;
   AltNumpad altNumber;  // a number typed on the keypad with Alt held
   char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };
@@ -70,6 +74,11 @@ char32_t AccentOfKeymapEntry(uint16_t entry);
 // code above 127. Returns the bytes it takes, 0 while it is incomplete.
 size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed);
 
+// The keyboard as it is when our console is taken (again): the locks as
+// they were, no key down but the modifiers the kernel's shift state
+// (TIOCL_GETSHIFTSTATE, in the keymap's KG_ bits) says are held now.
+void ResetVtKeyboard(VtKeyboard& keyboard, unsigned kernelShiftState);
+
 // What a press or release of key code `code` gives.
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard);
 
@@ -92,10 +101,13 @@ void AddConsoleKeyStrings(KeyDecoder& decoder, std::span<const ConsoleKeyEntry> 
 
 // ---- The virtual terminal itself (the terminal backend only) ----
 
-// True when standard input is a virtual terminal of the Linux console. Then
-// takes it: palette, font and Unicode map, VT switching, and the keyboard
-// in key codes where the console allows it; what it refuses is noted and
-// left as it was. `wake` wakes the main loop from a signal handler.
+// Standard output is a virtual terminal that shows graphics (an X server's
+// or a splash screen's): nothing drawn as text would be seen.
+bool VtShowsGraphics();
+// True when standard input and output are one virtual terminal of the Linux
+// console. Then takes it: palette, font and Unicode map, VT switching, and
+// the keyboard in key codes where the console allows it; what it refuses
+// is noted and left as it was. `wake` wakes the main loop from a signal handler.
 bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)());
 // Everything put back as it was found. Safe inside a signal handler; taken
 // again with TakeVirtualTerminalAgain.

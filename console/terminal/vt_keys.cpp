@@ -106,16 +106,18 @@ bool TypesCharacter(int code) {
   return place == PcKey::kSpace || (place >= PcKey::kA && place <= PcKey::kSlash);
 }
 
+bool RightAltHeld(const VtKeyboard& keyboard) { return keyboard.rightAlt || keyboard.heldAltGr; }
+
 uint8_t ModifiersOf(const VtKeyboard& keyboard, const VtLayout& layout) {
   uint8_t modifiers = 0;
-  if (keyboard.leftShift || keyboard.rightShift) modifiers |= kModShift;
-  if (keyboard.leftCtrl || keyboard.rightCtrl) modifiers |= kModCtrl;
-  if (keyboard.leftAlt || (keyboard.rightAlt && layout.rightAltIsAlt)) modifiers |= kModAlt;
+  if (keyboard.leftShift || keyboard.rightShift || keyboard.heldShift) modifiers |= kModShift;
+  if (keyboard.leftCtrl || keyboard.rightCtrl || keyboard.heldCtrl) modifiers |= kModCtrl;
+  if (keyboard.leftAlt || keyboard.heldAlt || (RightAltHeld(keyboard) && layout.rightAltIsAlt)) modifiers |= kModAlt;
   return modifiers;
 }
 
 bool AltGrHeld(const VtKeyboard& keyboard, const VtLayout& layout) {
-  return keyboard.rightAlt && !layout.rightAltIsAlt;
+  return RightAltHeld(keyboard) && !layout.rightAltIsAlt;
 }
 
 // AltGr types only what the layout puts on a key for it (@ on a German Q).
@@ -132,7 +134,27 @@ bool AltGrTypesHere(int code, const VtLayout& layout, uint8_t modifiers) {
 // The modifier keys change the keyboard's state and give nothing, except
 // that Alt's release ends a number typed on the keypad.
 // A press of a key already down is the keyboard's repeat of it.
-bool TrackModifier(int code, bool pressed, bool repeat, VtKeyboard& keyboard, VtEvent& event) {
+// A modifier held since before the keyboard was taken goes with the
+// release of either of its keys; the right Alt counts as the Alt it is
+// where the layout has no AltGr.
+void LetGoOfHeldModifier(int code, const VtLayout& layout, VtKeyboard& keyboard) {
+  switch (code) {
+    case KEY_LEFTSHIFT:
+    case KEY_RIGHTSHIFT: keyboard.heldShift = false; break;
+    case KEY_LEFTCTRL:
+    case KEY_RIGHTCTRL: keyboard.heldCtrl = false; break;
+    case KEY_LEFTALT: keyboard.heldAlt = false; break;
+    case KEY_RIGHTALT:
+      keyboard.heldAltGr = false;
+      if (layout.rightAltIsAlt) keyboard.heldAlt = false;
+      break;
+    default: break;
+  }
+}
+
+bool TrackModifier(int code, bool pressed, bool repeat, const VtLayout& layout, VtKeyboard& keyboard,
+                   VtEvent& event) {
+  if (!pressed) LetGoOfHeldModifier(code, layout, keyboard);
   switch (code) {
     case KEY_LEFTSHIFT: keyboard.leftShift = pressed; return true;
     case KEY_RIGHTSHIFT: keyboard.rightShift = pressed; return true;
@@ -261,12 +283,27 @@ size_t NextVtKeyCode(std::span<const uint8_t> bytes, int& code, bool& pressed) {
   return 3;
 }
 
+void ResetVtKeyboard(VtKeyboard& keyboard, unsigned kernelShiftState) {
+  constexpr unsigned kShiftBits = 1u << KG_SHIFT | 1u << KG_SHIFTL | 1u << KG_SHIFTR;
+  constexpr unsigned kCtrlBits = 1u << KG_CTRL | 1u << KG_CTRLL | 1u << KG_CTRLR;
+  VtKeyboard reset{};
+  reset.capsLock = keyboard.capsLock;
+  reset.numLock = keyboard.numLock;
+  reset.heldShift = (kernelShiftState & kShiftBits) != 0;
+  reset.heldCtrl = (kernelShiftState & kCtrlBits) != 0;
+  reset.heldAlt = (kernelShiftState & 1u << KG_ALT) != 0;
+  reset.heldAltGr = (kernelShiftState & 1u << KG_ALTGR) != 0;
+  // An Alt held already begins a number typed on the keypad, as its press would.
+  if (reset.heldAlt || reset.heldAltGr) StepAltNumpad(reset.altNumber, AltNumpadEvent::kAltPressed);
+  keyboard = reset;
+}
+
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard) {
   VtEvent event{};
   if (code < 0 || code >= kVtKeyCodes) return event;
   bool repeat = pressed && keyboard.down[code];
   keyboard.down[code] = pressed;
-  if (TrackModifier(code, pressed, repeat, keyboard, event)) return event;
+  if (TrackModifier(code, pressed, repeat, layout, keyboard, event)) return event;
   if (!pressed) return event;
   uint8_t modifiers = ModifiersOf(keyboard, layout);
   if (AltGrHeld(keyboard, layout) && !AltGrTypesHere(code, layout, modifiers)) modifiers |= kModAlt;

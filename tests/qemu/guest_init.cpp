@@ -10,6 +10,16 @@
 //                "signal N" when it ends
 //   run refused  the same with tty1 not the program's controlling
 //                terminal, so the console refuses it its settings
+//   run split    the same with standard output and error on tty2
+//   show N       shows tty N
+//   login        gives tty1 to the artist again after the program's end, as
+//                the shell it was started from would still hold it
+//   graphics on  puts tty1 in graphics mode, as an X server does ("off":
+//                text mode again)
+//   as U P A..   runs /bin/P with the arguments as U ("root" or "artist")
+//                from another console: in a session of its own whose
+//                controlling terminal is tty2; prints each line it wrote
+//                as "output ...", then "done N"
 //   kill N       sends signal N to the running program
 //   ansitab dir  makes the artist's ANSI.TAB a folder, which the program
 //                cannot read: a fatal error at start ("ansitab none" again
@@ -277,14 +287,18 @@ void ReportState() {
 
 // The child's side: a session of its own with tty1 as its controlling
 // terminal, then the artist's identity, then the program.
-[[noreturn]] void BecomeProgram(bool controlling) {
+enum class Run { kControlling, kRefused, kSplit };
+
+[[noreturn]] void BecomeProgram(Run run) {
   setsid();
-  int fd = open("/dev/tty1", controlling ? O_RDWR : O_RDWR | O_NOCTTY);
-  if (fd < 0) _exit(120);
+  int fd = open("/dev/tty1", run == Run::kRefused ? O_RDWR | O_NOCTTY : O_RDWR);
+  int output = run == Run::kSplit ? open("/dev/tty2", O_RDWR | O_NOCTTY) : fd;
+  if (fd < 0 || output < 0) _exit(120);
   dup2(fd, 0);
-  dup2(fd, 1);
-  dup2(fd, 2);
+  dup2(output, 1);
+  dup2(output, 2);
   if (fd > 2) close(fd);
+  if (output > 2 && output != fd) close(output);
   close(serial);
   if (chdir(kHome) != 0) _exit(121);
   if (setgroups(0, nullptr) != 0 || setgid(kUserId) != 0 || setuid(kUserId) != 0) _exit(122);
@@ -300,7 +314,7 @@ void ReportState() {
   _exit(127);
 }
 
-void StartProgram(bool controlling) {
+void StartProgram(Run run) {
   if (program != 0) {
     Say("busy %d", program);
     return;
@@ -320,7 +334,7 @@ void StartProgram(bool controlling) {
     Say("error fork %s", std::strerror(errno));
     return;
   }
-  if (child == 0) BecomeProgram(controlling);
+  if (child == 0) BecomeProgram(run);
   program = child;
   Say("started %d", child);
 }
@@ -342,11 +356,101 @@ void ReapChildren() {
   }
 }
 
+void ShowTerminal(int number) {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  bool shown = fd >= 0 && ioctl(fd, VT_ACTIVATE, number) == 0 && ioctl(fd, VT_WAITACTIVE, number) == 0;
+  if (fd >= 0) close(fd);
+  Say(shown ? "shown %d" : "error show %d", number);
+}
+
+void SetDisplayMode(bool graphics) {
+  int fd = open("/dev/tty1", O_RDWR | O_NOCTTY);
+  bool set = fd >= 0 && ioctl(fd, KDSETMODE, graphics ? KD_GRAPHICS : KD_TEXT) == 0;
+  if (fd >= 0) close(fd);
+  Say(set ? "graphics %s" : "error graphics %s", graphics ? "on" : "off");
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  size_t start = 0;
+  while ((start = text.find_first_not_of(' ', start)) != std::string::npos) {
+    size_t end = text.find(' ', start);
+    words.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return words;
+}
+
+// "as USER PROGRAM ARGUMENTS...": the tools a user would reach for, run as
+// that user logged in on tty2 and waited for. tty1 is not their
+// controlling terminal, so only root may change its settings.
+void RunAs(const std::vector<std::string>& words) {
+  if (words.size() < 3 || (words[1] != "root" && words[1] != "artist")) {
+    Say("error as: as root|artist PROGRAM ARGUMENTS...");
+    return;
+  }
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) {
+    Say("error pipe %s", std::strerror(errno));
+    return;
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    int console = open("/dev/tty2", O_RDWR);  // opened by root, before the user's identity
+    if (console < 0) _exit(123);
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    close(serial);
+    if (words[1] == "artist" && (setgroups(0, nullptr) != 0 || setgid(kUserId) != 0 || setuid(kUserId) != 0)) {
+      _exit(122);
+    }
+    std::string path = "/bin/" + words[2];
+    std::vector<char*> arguments;
+    for (size_t i = 2; i < words.size(); ++i) arguments.push_back(const_cast<char*>(words[i].c_str()));
+    arguments.push_back(nullptr);
+    char* const environment[] = {const_cast<char*>("PATH=/bin"), nullptr};
+    execve(path.c_str(), arguments.data(), environment);
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  std::string text;
+  char bytes[512];
+  ssize_t count;
+  while ((count = read(pipeFds[0], bytes, sizeof bytes)) > 0 || (count < 0 && errno == EINTR)) {
+    if (count > 0) text.append(bytes, count);
+  }
+  close(pipeFds[0]);
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    Say("output %s", text.substr(start, end - start).c_str());
+  }
+  if (start < text.size()) Say("output %s", text.substr(start).c_str());
+  Say("done %d", child < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 void Obey(const std::string& command) {
   if (command == "state") {
     ReportState();
-  } else if (command == "run" || command == "run refused") {
-    StartProgram(command == "run");
+  } else if (command == "run") {
+    StartProgram(Run::kControlling);
+  } else if (command == "run refused") {
+    StartProgram(Run::kRefused);
+  } else if (command == "run split") {
+    StartProgram(Run::kSplit);
+  } else if (command == "login") {
+    Say(chown("/dev/tty1", kUserId, kTtyGroupId) == 0 ? "login" : "error login %s", std::strerror(errno));
+  } else if (command.rfind("show ", 0) == 0) {
+    ShowTerminal(std::atoi(command.c_str() + 5));
+  } else if (command == "graphics on" || command == "graphics off") {
+    SetDisplayMode(command == "graphics on");
+  } else if (command.rfind("as ", 0) == 0) {
+    RunAs(Words(command));
   } else if (command.rfind("kill ", 0) == 0) {
     int signalNumber = std::atoi(command.c_str() + 5);
     if (program == 0 || kill(program, signalNumber) != 0) {

@@ -36,6 +36,8 @@ constexpr uint32_t kTextMemory = 0xB8000;
 constexpr uint32_t kTextMemoryBytes = 0x8000;  // the 32 KiB the text console scrolls in
 constexpr int kVgaCrtcIndex = 0x3D4;
 constexpr int kVgaCrtcData = 0x3D5;
+constexpr int kHoldTimeMs = 40;     // how long a chord's keys are held
+constexpr int kChordSlackMs = 200;
 
 // The kernel command lines. Both keep the kernel's messages off the
 // program's screen; the text boot leaves the VGA in text mode 3.
@@ -211,13 +213,24 @@ bool MakeInitramfs(const MachineParts& parts, const BootOptions& options, const 
     error = "cannot read the init, the program or the terminfo entry";
     return false;
   }
-  for (const std::string& library : SharedLibraries(VELLUMARK_PROGRAM, error)) {
-    if (!AddFile(image, library, library, 0755)) {
-      error = "cannot read " + library;
+  std::vector<std::string> programs = {VELLUMARK_PROGRAM};
+  for (const std::string* tool : {&parts.kbdMode, &parts.setfont}) {
+    if (tool->empty()) continue;
+    if (!AddFile(image, "/bin/" + fs::path(*tool).filename().string(), *tool, 0755)) {
+      error = "cannot read " + *tool;
       return false;
     }
+    programs.push_back(*tool);
   }
-  if (!error.empty()) return false;
+  for (const std::string& program : programs) {
+    for (const std::string& library : SharedLibraries(program, error)) {
+      if (!AddFile(image, library, library, 0755)) {
+        error = "cannot read " + library;
+        return false;
+      }
+    }
+    if (!error.empty()) return false;
+  }
   if (options.framebuffer) {
     std::string order;
     for (const std::string& module : FramebufferModules(parts.modules, error)) {
@@ -257,6 +270,8 @@ MachineParts FindMachineParts() {
       break;
     }
   }
+  parts.kbdMode = FindOnPath("kbd_mode");
+  parts.setfont = FindOnPath("setfont");
   if (parts.qemu.empty()) {
     parts.missing = "qemu-system-x86_64 is not installed (Debian package qemu-system-x86)";
   } else if (parts.kernel.empty()) {
@@ -385,10 +400,40 @@ bool SendChord(Machine& machine, const std::vector<std::string>& keys) {
     if (!list.empty()) list += ",";
     list += "{\"type\":\"qcode\",\"data\":" + QuoteJson(key) + "}";
   }
-  std::string answer =
-      AskMonitor(machine, "{\"execute\":\"send-key\",\"arguments\":{\"keys\":[" + list + "],\"hold-time\":40}}");
+  std::string answer = AskMonitor(machine, "{\"execute\":\"send-key\",\"arguments\":{\"keys\":[" + list +
+                                               "],\"hold-time\":" + std::to_string(kHoldTimeMs) + "}}");
+  // Each press and each release waits a hold time after it, behind the
+  // chords still on their way.
+  long long lasting = 2LL * kHoldTimeMs * static_cast<long long>(keys.size());
+  machine.chordsOverMs = std::max(machine.chordsOverMs, NowMs()) + lasting;
   return answer.rfind("{\"return\"", 0) == 0;
 }
+
+void AwaitChordsOver(Machine& machine) {
+  // A little more than the hold times: the machine's timers run late on a busy host.
+  long long left = machine.chordsOverMs + kChordSlackMs - NowMs();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::milliseconds(left));
+}
+
+namespace {
+
+bool SendKeyEvents(Machine& machine, const std::vector<std::string>& keys, bool down) {
+  AwaitChordsOver(machine);
+  std::string events;
+  for (const std::string& key : keys) {
+    if (!events.empty()) events += ",";
+    events += std::string("{\"type\":\"key\",\"data\":{\"down\":") + (down ? "true" : "false") +
+              ",\"key\":{\"type\":\"qcode\",\"data\":" + QuoteJson(key) + "}}}";
+  }
+  std::string answer = AskMonitor(machine, "{\"execute\":\"input-send-event\",\"arguments\":{\"events\":[" +
+                                               events + "]}}");
+  return answer.rfind("{\"return\"", 0) == 0;
+}
+
+}  // namespace
+
+bool PressKeys(Machine& machine, const std::vector<std::string>& keys) { return SendKeyEvents(machine, keys, true); }
+bool ReleaseKeys(Machine& machine, const std::vector<std::string>& keys) { return SendKeyEvents(machine, keys, false); }
 
 std::vector<uint8_t> ReadMemory(Machine& machine, uint32_t address, uint32_t size) {
   std::string path = machine.directory + "/memory";

@@ -18,6 +18,10 @@ struct MachineParts {
   std::string kernel;     // /boot/vmlinuz-VERSION
   std::string modules;    // /lib/modules/VERSION
   std::string terminfo;   // the compiled `linux` entry
+  // The console tools a user mends a console with, from the kbd package,
+  // put in the machine's /bin where the host has them; empty where not.
+  std::string kbdMode;    // kbd_mode
+  std::string setfont;    // setfont
   std::string missing;    // why the machine cannot be made, or empty
 };
 MachineParts FindMachineParts();
@@ -36,6 +40,10 @@ struct Machine {
   std::string serialPending;   // bytes read from the serial port, not yet a line
   std::string monitorPending;  // the same of the monitor
   std::string log;           // every serial line, for a failure's message
+  // QEMU delivers a chord's keys one hold time apart after it has answered:
+  // the time at which the chords sent so far will all have reached the
+  // machine's keyboard.
+  long long chordsOverMs = 0;
 };
 
 // Boots and waits for the init's "ready"; false with the reason in error.
@@ -52,6 +60,13 @@ std::string AwaitLine(Machine& machine, const std::vector<std::string>& starts, 
 // One chord: the keys (QEMU's key names: "ctrl", "alt", "x", "f1",
 // "kp_1") pressed in order and released together.
 bool SendChord(Machine& machine, const std::vector<std::string>& keys);
+// Waits until the chords sent so far have all reached the machine.
+void AwaitChordsOver(Machine& machine);
+// The keys pressed in order (or let go), and left so: keys held down
+// through what happens meanwhile. They go once the chords sent before are
+// over, or they would come between a chord's keys.
+bool PressKeys(Machine& machine, const std::vector<std::string>& keys);
+bool ReleaseKeys(Machine& machine, const std::vector<std::string>& keys);
 
 // Guest physical memory.
 std::vector<uint8_t> ReadMemory(Machine& machine, uint32_t address, uint32_t size);

@@ -258,6 +258,49 @@ class LinuxConsole : public ::testing::Test {
     EXPECT_EQ(line, report) << machine->log;
   }
 
+  // The console's state once the field has the value, or the last one read
+  // when it never does.
+  std::string AwaitState(const std::string& field, const std::string& value) {
+    std::string state;
+    for (int tries = 0; tries < kScreenTimeoutMs / 100 && StateField(state, field) != value; ++tries) {
+      if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      SendOrder(*machine, "state");
+      state = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+    }
+    return state;
+  }
+
+  // A tool run on the machine as "root" or "artist" ("kbd_mode -u -C
+  // /dev/tty1"): its status and what it wrote, one line each.
+  struct ToolRun {
+    int status = -1;
+    std::string output;
+  };
+  ToolRun RunTool(const std::string& user, const std::string& command) {
+    SendOrder(*machine, "as " + user + " " + command);
+    ToolRun run;
+    for (std::string line; !(line = AwaitLine(*machine, {"output", "done", "error"}, kExitTimeoutMs)).empty();) {
+      if (line.rfind("output ", 0) == 0) run.output += line.substr(7) + "\n";
+      if (line.rfind("done ", 0) == 0) run.status = std::atoi(line.c_str() + 5);
+      if (line.rfind("output", 0) != 0) break;
+    }
+    return run;
+  }
+
+  // Waits until some row of text memory holds the text.
+  void WaitForRowWith(const std::string& text) {
+    TextView view;
+    for (int tries = 0; tries < kScreenTimeoutMs / 100; ++tries) {
+      if (ReadTextView(*machine, view)) {
+        for (int row = 1; row <= view.rows; ++row) {
+          if (RowText(view, row).find(text) != std::string::npos) return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "no row holds \"" << text << "\"";
+  }
+
   // The console as the checker reads it now, against the state at boot.
   void ExpectConsoleAsBefore() {
     SendOrder(*machine, "state");
@@ -689,6 +732,169 @@ TEST_F(LinuxConsole, ContinuedBehindAnotherVtWaitsToBeShown) {
   TextView view;
   ASSERT_TRUE(ReadTextView(*machine, view));
   EXPECT_EQ(view.characterHeight, 8);
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// Ctrl and Alt kept down through Ctrl+Alt+F1 back to the program's console
+// are still down there: F2 with them switches again, and o and - with them
+// are Alt+O and Alt+- (as the PC gives Ctrl+Alt with a key), not typed.
+TEST_F(LinuxConsole, CtrlAltHeldThroughASwitchBackStillCount) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("held"));
+  auto comeBackHoldingCtrlAlt = [this] {
+    ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
+    ASSERT_EQ(StateField(AwaitState("active", "2"), "active"), "2") << machine->log;
+    ASSERT_TRUE(PressKeys(*machine, {"ctrl", "alt", "f1"}));
+    ASSERT_TRUE(ReleaseKeys(*machine, {"f1"}));
+    // The keyboard is the program's again: key codes (K_MEDIUMRAW).
+    ASSERT_EQ(StateField(AwaitState("kbmode", "2"), "kbmode"), "2");
+  };
+  comeBackHoldingCtrlAlt();
+  ASSERT_TRUE(PressKeys(*machine, {"f2"}));
+  ASSERT_TRUE(ReleaseKeys(*machine, {"f2", "alt", "ctrl"}));
+  EXPECT_EQ(StateField(AwaitState("active", "2"), "active"), "2") << "Ctrl+Alt+F2 did not switch";
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  ExpectScreenAfter({});
+  comeBackHoldingCtrlAlt();
+  ASSERT_TRUE(PressKeys(*machine, {"o"}));
+  ASSERT_TRUE(ReleaseKeys(*machine, {"o"}));
+  ASSERT_TRUE(PressKeys(*machine, {"minus"}));
+  ASSERT_TRUE(ReleaseKeys(*machine, {"minus", "alt", "ctrl"}));
+  pressed.push_back(Chord({"ctrl", "alt", "o"}, {Extended(24)}));
+  pressed.push_back(Chord({"ctrl", "alt", "minus"}, {Extended(130)}));
+  ExpectScreenAfter(TypeText("x"));
+}
+
+// Keys read on tty1 and the screen drawn on tty2 make no PC: neither
+// console is taken, tty1 keeps its keyboard, palette and font, and the
+// editor is drawn on tty2 as on any terminal.
+TEST_F(LinuxConsole, InputOnOneConsoleAndOutputOnAnotherTakeNeither) {
+  SendOrder(*machine, "run split");
+  ASSERT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
+  running = true;
+  SendOrder(*machine, "show 2");
+  ASSERT_EQ(AwaitLine(*machine, {"shown", "error"}, kExitTimeoutMs), "shown 2");
+  ExpectScreenAfter({});
+  SendOrder(*machine, "show 1");
+  ASSERT_EQ(AwaitLine(*machine, {"shown", "error"}, kExitTimeoutMs), "shown 1");
+  PressAll(TypeText("split"));
+  // Typed on tty1 before tty2 is shown, or tty2 would echo them.
+  AwaitChordsOver(*machine);
+  SendOrder(*machine, "state");
+  std::string during = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  for (const char* field : {"kbmode", "vtmode", "rows", "palette", "font", "unimap", "keymap"}) {
+    EXPECT_EQ(StateField(during, field), StateField(stateBefore, field)) << field;
+  }
+  SendOrder(*machine, "show 2");
+  ASSERT_EQ(AwaitLine(*machine, {"shown", "error"}, kExitTimeoutMs), "shown 2");
+  ExpectScreenAfter({});
+  SendOrder(*machine, "show 1");
+  ASSERT_EQ(AwaitLine(*machine, {"shown", "error"}, kExitTimeoutMs), "shown 1");
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
+  ExpectEnding("exit 0");
+  ExpectConsoleAsBefore();
+}
+
+// On a console in graphics mode (an X server's) nothing drawn would be
+// seen: the program says so and ends at once, having taken nothing.
+TEST_F(LinuxConsole, AConsoleInGraphicsModeIsRefused) {
+  SendOrder(*machine, "graphics on");
+  ASSERT_EQ(AwaitLine(*machine, {"graphics", "error"}, kExitTimeoutMs), "graphics on");
+  SendOrder(*machine, "state");
+  std::string graphics = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  SendOrder(*machine, "run");
+  ASSERT_EQ(AwaitLine(*machine, {"started", "error"}, kExitTimeoutMs).rfind("started", 0), 0u) << machine->log;
+  running = true;
+  ExpectEnding("exit 1");
+  SendOrder(*machine, "state");
+  EXPECT_EQ(AwaitLine(*machine, {"state"}, kExitTimeoutMs), graphics);
+  // The refusal, written while nothing was drawn, shows with the text.
+  SendOrder(*machine, "graphics off");
+  ASSERT_EQ(AwaitLine(*machine, {"graphics", "error"}, kExitTimeoutMs), "graphics off");
+  WaitForRowWith("vellumark: the console is in graphics mode");
+  ExpectConsoleAsBefore();
+}
+
+// A SIGKILL cannot be caught: the keyboard stays in key codes, the font and
+// the size the program's. The ways back the README gives: root's kbd_mode
+// (the owner's is refused from another console, and kbd_mode wants -f to
+// leave key codes) or Alt+SysRq+R on the console; then Ctrl+Alt+F-keys
+// switch again, and root's setfont puts the system's font back.
+struct KeyboardBack {
+  const char* name;
+  bool sysRq;  // Alt+SysRq+R, else root's kbd_mode
+};
+
+void PrintTo(const KeyboardBack& way, std::ostream* out) { *out << way.name; }
+
+class AfterAKill : public LinuxConsole, public ::testing::WithParamInterface<KeyboardBack> {};
+
+TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
+  if (parts->kbdMode.empty() || parts->setfont.empty()) {
+    GTEST_SKIP() << "kbd_mode or setfont is missing (Debian package kbd)";
+  }
+  // The system's font as a file, as a system keeps it for setfont.
+  ASSERT_EQ(RunTool("root", "setfont -O /tmp/system.psf -C /dev/tty1").status, 0);
+  StartProgram();
+  ExpectScreenAfter({Chord({"alt", "m"}, {Extended(50)})});
+  SendOrder(*machine, "kill 9");
+  ExpectEnding("signal 9");
+  // The shell the program was started from still holds tty1.
+  SendOrder(*machine, "login");
+  ASSERT_EQ(AwaitLine(*machine, {"login", "error"}, kExitTimeoutMs), "login");
+  SendOrder(*machine, "state");
+  std::string killed = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  ASSERT_EQ(StateField(killed, "kbmode"), "2");
+  EXPECT_EQ(StateField(killed, "rows"), "50");
+  ToolRun owners = RunTool("artist", "kbd_mode -f -u -C /dev/tty1");
+  EXPECT_NE(owners.status, 0) << owners.output;
+  EXPECT_NE(owners.output.find("Operation not permitted"), std::string::npos) << owners.output;
+  if (GetParam().sysRq) {
+    ASSERT_TRUE(SendChord(*machine, {"alt", "sysrq", "r"}));
+  } else {
+    EXPECT_NE(RunTool("root", "kbd_mode -u -C /dev/tty1").status, 0) << "kbd_mode left key codes without -f";
+    EXPECT_EQ(RunTool("root", "kbd_mode -f -u -C /dev/tty1").status, 0);
+  }
+  std::string unicode = StateField(stateBefore, "kbmode");
+  EXPECT_EQ(StateField(AwaitState("kbmode", unicode), "kbmode"), unicode);
+  // The kernel finds the program gone and takes VT switching back.
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f2"}));
+  EXPECT_EQ(StateField(AwaitState("active", "2"), "vtmode"), "0");
+  ASSERT_TRUE(SendChord(*machine, {"ctrl", "alt", "f1"}));
+  EXPECT_EQ(StateField(AwaitState("active", "1"), "active"), "1");
+  ToolRun font = RunTool("root", "setfont -h16 -C /dev/tty1 /tmp/system.psf");
+  EXPECT_EQ(font.status, 0) << font.output;
+  SendOrder(*machine, "state");
+  std::string mended = AwaitLine(*machine, {"state"}, kExitTimeoutMs);
+  for (const char* field : {"kbmode", "vtmode", "rows", "font", "unimap", "keymap"}) {
+    EXPECT_EQ(StateField(mended, field), StateField(stateBefore, field)) << field;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinuxConsole, AfterAKill,
+                         ::testing::Values(KeyboardBack{"RootsKbdMode", false}, KeyboardBack{"AltSysRqR", true}),
+                         [](const ::testing::TestParamInfo<KeyboardBack>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A SIGSTOP cannot be caught either: the keyboard stays in key codes and no
+// Ctrl+Alt+F-key leaves the console. Alt+SysRq+R gives the shell its keys
+// back, and fg (the SIGCONT it sends) lets the program carry on, its
+// keyboard taken again.
+TEST_F(LinuxConsole, AfterAStopAltSysRqRAndFgCarryOn) {
+  StartProgram();
+  ExpectScreenAfter(TypeText("stop"));
+  SendOrder(*machine, "kill " + std::to_string(SIGSTOP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  ASSERT_TRUE(SendChord(*machine, {"alt", "sysrq", "r"}));
+  ASSERT_EQ(StateField(AwaitState("kbmode", StateField(stateBefore, "kbmode")), "kbmode"),
+            StateField(stateBefore, "kbmode"));
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  ASSERT_EQ(AwaitLine(*machine, {"killed", "error"}, kExitTimeoutMs).rfind("killed", 0), 0u) << machine->log;
+  ASSERT_EQ(StateField(AwaitState("kbmode", "2"), "kbmode"), "2") << "the keyboard was not taken again";
+  ExpectScreenAfter(TypeText("fg"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
   ExpectEnding("exit 0");
   ExpectConsoleAsBefore();
