@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/alt_numpad.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/glyphs.h"
@@ -131,6 +132,11 @@ struct KeyDecoder {
   size_t pendingLength = 0;          // how many of its bytes had come by then
   SequenceTail tail = SequenceTail::kNone;
   int tailBytes = 0;                 // for SequenceTail::kBytes
+  // Alt held and a number typed on kitty's keypad. While a number is open
+  // the terminal layer has kitty report every key, so that Alt's release,
+  // which gives the byte, is seen.
+  AltNumpad altNumber{};
+  bool altNumberOpen = false;
 };
 
 // Sets the readings of the terminals whose keys no description tells
