@@ -194,6 +194,8 @@ struct SetCharacterCase {
   int col, row;
 };
 
+void PrintTo(const SetCharacterCase& c, std::ostream* out) { *out << c.name; }
+
 class SetCharacterKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<SetCharacterCase> {
  protected:
   void SetUp() override {
