@@ -26,6 +26,7 @@ constexpr const char kUsage[] =
     "The keys are listed in the README and in the manual page vellumark(1); the\n"
     "intro page shown at start-up names them in short (its Ctrl-1 to Ctrl-0 are\n"
     "Alt+1 to Alt+0). Ctrl-X or Alt+X quits at once.\n"
+    "F1 to F10 type the ten characters of the set the status line shows.\n"
     "\n"
     "Options:\n"
     "  --help     show this text and exit\n"

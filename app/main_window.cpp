@@ -25,6 +25,7 @@ constexpr const char kUsage[] =
     "vellumark-window(1) tells what the window adds, and the intro page shown\n"
     "at start-up names them in short (its Ctrl-1 to Ctrl-0 are Alt+1 to\n"
     "Alt+0). Ctrl-X or Alt+X quits at once, and so does closing the window.\n"
+    "F1 to F10 type the ten characters of the set the status line shows.\n"
     "\n"
     "Options:\n"
     "  --help     show this text and exit\n"

@@ -1,8 +1,9 @@
 // Alt held down and a decimal number typed on the keypad: the PC keyboard
 // BIOS's way to type any code page 437 byte, given when Alt is released.
 // One state machine for every backend that sees Alt's press and release
-// apart (the window, the page, the Linux console's keyboard): the backend
-// says what happened, the machine says whether a byte comes of it.
+// apart (the window, the page, the Linux console's keyboard, and kitty's
+// keyboard protocol on the terminal): the backend says what happened, the
+// machine says whether a byte comes of it.
 #pragma once
 
 #include <cstdint>

@@ -125,6 +125,13 @@ void SelectPage(uint8_t scanCode) {
   DrawStatusLine();
 }
 
+// F1 to F10 type entry 1 to 10 of the current set, just as typing that
+// byte would: whatever the byte, it goes into the cell as it is.
+void TypeSetCharacter(uint8_t scanCode) {
+  int entry = scanCode - kScanF1;
+  TypeCharacter(charSetTable.bytes[editor.charSet * kCharSetEntries + entry]);
+}
+
 void EchoScanCode(uint8_t scanCode) { WriteStandardText(IntToText(scanCode) + "\r\n"); }
 
 void Redraw() {
@@ -135,7 +142,7 @@ void Redraw() {
 static_assert(kTabWidth == 8 && kPageStep == 15, "the actions below name both steps");
 
 // The codes are disjoint, so the order of the rows does not matter; a key
-// not listed is echoed (F1 to F10 among them).
+// not listed is echoed (Shift+F1 to Shift+F10 among them).
 constexpr KeyBinding kExtendedBindings[] = {
     {kScanShiftTab, kScanShiftTab, CallIgnoringKey<ShiftTab>, "cursor left 8 columns"},
     {kScanAltA, kScanAltA, CallIgnoringKey<ChooseColor>, "pick the typing colour"},
@@ -151,6 +158,7 @@ constexpr KeyBinding kExtendedBindings[] = {
     {kScanEnd, kScanEnd, CallIgnoringKey<MoveToLineEnd>, "cursor to the end of the text on its line"},
     {kScanDown, kScanDown, CallIgnoringKey<MoveDown>, "cursor down one row"},
     {kScanPgDn, kScanPgDn, CallIgnoringKey<PageDown>, "cursor down 15 rows"},
+    {kScanF1, kScanF10, TypeSetCharacter, "type the character of the current set"},
     {kScanIns, kScanIns, CallIgnoringKey<ToggleInsertMode>, "switch between insert and overwrite"},
     {kScanDel, kScanDel, CallIgnoringKey<DeleteCharacter>, "delete the cell under the cursor"},
     {kScanCtrlF1, kScanCtrlF5, SelectCtrlFCharSet, "select character sets 11 to 15"},

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
@@ -180,6 +182,119 @@ TEST_F(KeyBindingTest, CtrlF6SelectsNoSetAndIsEchoed) {
   EXPECT_EQ(HeadlessTeletypeLog(), "99\r\n");
 }
 
+// F1 to F10 type the current set's entries as typing those bytes would:
+// the typing colour, insert or overwrite, one column on, and column 80
+// overwritten in place. Control bytes, even those of Backspace, Tab and
+// Esc, go into the cell as they are.
+struct SetCharacterCase {
+  const char* name;
+  bool fromFile;  // the sets as read from an ANSI.TAB, or the built-in ones
+  int rows;
+  bool insert;
+  int col, row;
+};
+
+void PrintTo(const SetCharacterCase& c, std::ostream* out) { *out << c.name; }
+
+class SetCharacterKeyTest : public KeyBindingTest, public ::testing::WithParamInterface<SetCharacterCase> {
+ protected:
+  void SetUp() override {
+    KeyBindingTest::SetUp();
+    char pattern[] = "/tmp/vellumark-fkeys-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    KeyBindingTest::TearDown();
+  }
+
+  // Set 4 of the file holds bytes that are keys elsewhere; the other sets
+  // are letters, so no entry could be taken from the wrong set unseen.
+  void LoadSetsFromFile() {
+    std::string line(kCharSetTableBytes, 'x');
+    const char set4[kCharSetEntries] = {'\0', '\x01', '\x08', '\x09', '\x0A', '\x1B', '\x7F', '\xFF', ' ', '\xDB'};
+    std::memcpy(&line[4 * kCharSetEntries], set4, sizeof set4);
+    std::ofstream(dir + "/ANSI.TAB", std::ios::binary) << line << '\r';
+    LoadCharSets(dir + "/ANSI.TAB");
+  }
+
+  std::string dir;
+};
+
+TEST_P(SetCharacterKeyTest, FunctionKeysTypeTheSetsCharacters) {
+  const SetCharacterCase& c = GetParam();
+  if (c.fromFile) LoadSetsFromFile();
+  if (c.rows == 50) UseFiftyRows();
+  const int set = c.fromFile ? 4 : 5;
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE("F" + std::to_string(n));
+    const uint8_t expected = charSetTable.bytes[set * kCharSetEntries + n - 1];
+    if (c.fromFile && n == 3) {
+      ASSERT_EQ(expected, kKeyBackspace) << "the set was not read from the file";
+    }
+    LabelEveryLine();
+    editor.insertMode = c.insert ? 1 : 0;
+    editor.charSet = static_cast<int16_t>(set);
+    editor.color = 0x1B;  // light cyan on blue
+    PlaceCursor(c.col, c.row, 1);
+    const int line = c.row - 1;
+    const std::string before = CanvasText(line);
+
+    EXPECT_EQ(RunKeys({Extended(ScanOfF(n))}), kScriptEnded);
+
+    EXPECT_EQ(CanvasCell(c.col, line)[0], expected);
+    EXPECT_EQ(CanvasAttr(c.col, line), 0x1B);
+    // An insert re-renders the window, which shows a cell holding 0 blank.
+    const bool rendered = c.insert && c.col < kColumns;
+    const bool shownBlank = rendered && expected == 0;
+    EXPECT_EQ(ScreenBytesAt(c.col, c.row)[0], shownBlank ? ' ' : expected);
+    EXPECT_EQ(ScreenAttr(c.col, c.row), shownBlank ? kLightGrey : 0x1B);
+    std::string shifted = before;
+    if (rendered) {
+      shifted.insert(static_cast<size_t>(c.col - 1), 1, static_cast<char>(expected));
+      shifted.resize(kColumns);
+    } else {
+      shifted[static_cast<size_t>(c.col - 1)] = static_cast<char>(expected);
+    }
+    EXPECT_EQ(CanvasText(line), shifted);
+    EXPECT_EQ(CanvasText(line + 1, 1, 9), LabelCells(line + 1)) << "nothing wrapped";
+    EXPECT_EQ(editor.cursorCol, c.col < kColumns ? c.col + 1 : kColumns);
+    EXPECT_EQ(editor.cursorRow, c.row);
+    EXPECT_EQ(editor.charSet, set);
+    EXPECT_EQ(HeadlessTeletypeLog(), "") << "nothing echoed";
+  }
+}
+
+const SetCharacterCase kSetCharacterCases[] = {
+    {"built in, 25 rows, overwrite", false, 25, false, 30, 6},
+    {"built in, 25 rows, insert", false, 25, true, 3, 6},
+    {"built in, 50 rows, insert at column 80", false, 50, true, 80, 45},
+    {"built in, 25 rows, overwrite at column 80", false, 25, false, 80, 25},
+    {"from the file, 25 rows, insert", true, 25, true, 3, 6},
+    {"from the file, 50 rows, overwrite", true, 50, false, 30, 40},
+    {"from the file, 50 rows, overwrite at column 80", true, 50, false, 80, 50},
+    {"from the file, 25 rows, insert at column 80", true, 25, true, 80, 12},
+};
+INSTANTIATE_TEST_SUITE_P(Keys, SetCharacterKeyTest, ::testing::ValuesIn(kSetCharacterCases), NameOfCase());
+
+// The key and the byte it stands for leave the same screen and canvas.
+TEST_F(KeyBindingTest, F1DrawsWhatTypingItsByteDraws) {
+  LabelEveryLine();
+  editor.insertMode = 1;
+  PlaceCursor(4, 7, 1);
+  EXPECT_EQ(RunKeys({Extended(ScanOfAltF(2)), Extended(kScanF1)}), kScriptEnded);
+  std::vector<uint8_t> screenByKey = ScreenSnapshot();
+  std::vector<uint8_t> canvasByKey = CanvasSnapshot();
+
+  ClearCanvas();
+  LabelEveryLine();
+  PlaceCursor(4, 7, 1);
+  EXPECT_EQ(RunKeys({Extended(ScanOfAltF(2)), Plain(0xC9)}), kScriptEnded);  // ╔, entry 1 of set 2
+  EXPECT_EQ(ScreenSnapshot(), screenByKey);
+  EXPECT_EQ(CanvasSnapshot(), canvasByKey);
+}
+
 // Scan codes that no binding claims, some equal to bound plain bytes.
 struct UnboundKeyCase {
   const char* name;
@@ -207,8 +322,7 @@ TEST_P(UnboundExtendedKeyTest, UnboundExtendedKeysAreEchoedAndChangeNothingElse)
 }
 
 const UnboundKeyCase kUnboundKeys[] = {
-    {"F1", kScanF1},
-    {"F10", kScanF10},
+    {"Shift+F10", kScanShiftF10},
     {"Alt+O, the byte of Ctrl-X", kScanAltO},
     {"Alt+P, the byte of Ctrl-Y", kScanAltP},
     {"Alt+D, the byte of a space", kScanAltD},
@@ -252,7 +366,7 @@ TEST_F(KeyBindingTest, EveryScanCodeNoRowNamesIsEchoed) {
   for (const KeyBinding& row : ExtendedKeyBindings()) {
     for (int code = row.first; code <= row.last; ++code) bound[code] = true;
   }
-  ASSERT_TRUE(bound[kScanLeft] && bound[kScanAlt0] && !bound[kScanF1] && !bound[kScanAltO]);
+  ASSERT_TRUE(bound[kScanLeft] && bound[kScanAlt0] && bound[kScanF1] && !bound[kScanShiftF1] && !bound[kScanAltO]);
   for (int code = 1; code < 256; ++code) {
     if (bound[code]) continue;
     HeadlessReset();
@@ -265,11 +379,11 @@ TEST_F(KeyBindingTest, EveryScanCodeNoRowNamesIsEchoed) {
 TEST_F(KeyBindingTest, EchoOnTheLastRowScrollsTheWholeScreen) {
   LabelEveryLine();
   PlaceCursor(5, 25, 1);
-  EXPECT_EQ(RunKeys({Extended(kScanF1)}), kScriptEnded);
-  EXPECT_EQ(ScreenText(5, 24, 2), "59");
+  EXPECT_EQ(RunKeys({Extended(kScanShiftF1)}), kScriptEnded);
+  EXPECT_EQ(ScreenText(5, 24, 2), "84");
   EXPECT_EQ(ScreenText(1, 25, 80), std::string(80, ' '));
   EXPECT_EQ(ScreenText(1, 2, 6), LineLabel(2));  // row 3 moved up; row 2's went into row 1
-  EXPECT_EQ(ScreenText(1, 24, 7), "line594");  // the digits went over "line 24" on row 25
+  EXPECT_EQ(ScreenText(1, 24, 7), "line844");  // the digits went over "line 24" on row 25
   EXPECT_EQ(editor.topLine, 1);
   EXPECT_EQ(editor.cursorRow, 25);
 }

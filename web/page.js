@@ -24,7 +24,8 @@
   const viewContext = view.getContext('2d', {alpha: false});
   // Where the picture lies in the view, in device pixels: its corner and
   // the whole number of device pixels a picture pixel.
-  const placed = {left: 0, top: 0, factor: 1, ratio: 0, width: 0, height: 0};
+  const placed = {left: 0, top: 0, factor: 1, ratio: 0, width: 0, height: 0,
+                  filled: false, shownWidth: kPictureWidth, shownHeight: kPictureHeight};
   // What was put on the canvas and is not yet in the view.
   const changed = {left: kPictureWidth, top: kPictureHeight, right: 0, bottom: 0};
 
@@ -56,6 +57,7 @@
       resolve();
     };
     wakeProgram = wake;
+    feedPaste();
     fitIfChanged();
     if (timeoutMs >= 0) timer = setTimeout(wake, timeoutMs);
     if (phase === 'starting') phase = 'running';
@@ -174,6 +176,135 @@
   });
   keyboard.addEventListener('blur', () => { if (phase === 'running') Module._WebFocusLost(); });
 
+  // ---- Phones and tablets: the PC key bar, the device's keyboard, paste ----
+
+  // The bar's keys and the device keyboard's input go through WebKeyDown as
+  // a physical keyboard's do: a key is its KeyboardEvent code and key.
+  const keybar = document.getElementById('keybar');
+  // Shift, Ctrl and Alt on the bar: one tap holds it for the next key, a
+  // second locks it, a third lets it go.
+  const kFree = 0, kLatched = 1, kLocked = 2;
+  const barModifiers = {shift: kFree, ctrl: kFree, alt: kFree};
+  const pasteQueue = [];
+
+  function pressKey(code, key) {
+    const event = {
+      code, key, timeStamp: performance.now(), metaKey: false, repeat: false, isComposing: false,
+      shiftKey: barModifiers.shift !== kFree, altKey: barModifiers.alt !== kFree,
+      ctrlKey: barModifiers.ctrl !== kFree, getModifierState: () => false,
+    };
+    if (phase !== 'running') return;
+    if (Module._WebKeyDown(passEvent(event), modifiersOf(event)) & kDelivered) keyDelivered(event);
+    if (Module._WebKeyUp(passEvent(event), modifiersOf(event)) & kDelivered) keyDelivered(event);
+    for (const name of Object.keys(barModifiers)) {
+      if (barModifiers[name] === kLatched) barModifiers[name] = kFree;
+    }
+    showBarModifiers();
+  }
+
+  function barModifierHeld() { return Object.values(barModifiers).some((state) => state !== kFree); }
+
+  function showBarModifiers() {
+    for (const button of keybar.querySelectorAll('[data-modifier]')) {
+      const state = barModifiers[button.dataset.modifier];
+      button.classList.toggle('latched', state === kLatched);
+      button.classList.toggle('locked', state === kLocked);
+    }
+  }
+
+  function tapBarButton(button) {
+    if (button.dataset.modifier) {
+      const name = button.dataset.modifier;
+      barModifiers[name] = (barModifiers[name] + 1) % 3;
+      showBarModifiers();
+      return;
+    }
+    pressKey(button.dataset.key, button.dataset.key);
+  }
+
+  // A tap neither moves the focus (the device's keyboard stays up) nor
+  // becomes a click as well.
+  for (const button of keybar.querySelectorAll('button')) {
+    button.addEventListener('touchstart', (event) => { event.preventDefault(); tapBarButton(button); },
+                            {passive: false});
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+    button.addEventListener('click', () => tapBarButton(button));
+  }
+
+  function useKeybar() {
+    const asked = new URLSearchParams(location.search).has('keybar');
+    const touch = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+    if (!asked && !touch) return;
+    document.body.classList.add('keybar');
+    const measure = () => {
+      document.body.style.setProperty('--keybar-height', `${keybar.offsetHeight}px`);
+      requestAnimationFrame(fitIfChanged);
+    };
+    new ResizeObserver(measure).observe(keybar);
+    measure();
+  }
+
+  // A pasted text is typed a character at a time, each by the rule every
+  // typed character follows, a line break as Enter; no faster than the
+  // program's queue takes them.
+  function feedPaste() {
+    if (phase !== 'running' || pasteQueue.length === 0) return;
+    let delivered = 0;
+    for (let room = Module._WebKeysRoom(); room > 0 && pasteQueue.length > 0; room--) {
+      const character = pasteQueue.shift();
+      if (character === '\n') {
+        stringToUTF8('Enter', Module._WebEventCode(), kEventTextBytes);
+        stringToUTF8('Enter', Module._WebEventKey(), kEventTextBytes);
+        delivered |= Module._WebKeyDown(0, 0);
+      } else {
+        delivered |= Module._WebTextTyped(character.codePointAt(0));
+      }
+    }
+    if (delivered & kDelivered) keyDelivered({timeStamp: performance.now()});
+  }
+
+  function paste(text) {
+    for (const character of text.replace(/\r\n?/g, '\n')) pasteQueue.push(character);
+    feedPaste();
+  }
+
+  // The device's own keyboard sends Backspace, Enter and a paste as input
+  // events, not keys; with Ctrl or Alt held on the bar its letters and
+  // digits are those keys with the modifier.
+  keyboard.addEventListener('beforeinput', (event) => {
+    if (phase !== 'running') return;
+    switch (event.inputType) {
+      case 'deleteContentBackward':
+        event.preventDefault();
+        pressKey('Backspace', 'Backspace');
+        break;
+      case 'insertLineBreak':
+      case 'insertParagraph':
+        event.preventDefault();
+        pressKey('Enter', 'Enter');
+        break;
+      case 'insertFromPaste':
+      case 'insertFromDrop': {
+        event.preventDefault();
+        const text = event.dataTransfer ? event.dataTransfer.getData('text/plain') : event.data;
+        paste(text || '');
+        break;
+      }
+      case 'insertText':
+        if (!barModifierHeld() || !event.data) break;
+        event.preventDefault();
+        for (const character of event.data) pressKey('', character);
+        break;
+      default:
+        break;
+    }
+  });
+
+  // A tap on the picture brings up the device's keyboard: the field over it
+  // takes the focus, as any text field would.
+  keyboard.addEventListener('touchend', () => keyboard.focus());
+  useKeybar();
+
   // Chromium keeps a few keys for itself (Ctrl+W, Ctrl+PgUp, ...) except in
   // full screen with the keyboard locked: a double click on the picture asks
   // for both. Holding Esc down leaves full screen.
@@ -217,6 +348,10 @@
   function showRect(x, y, width, height) {
     const shown = pictureData();
     if (shown === null) return;
+    if (placed.filled) {
+      showFilledPicture();
+      return;
+    }
     const factor = placed.factor;
     if (factor === 1) {
       viewContext.putImageData(shown, placed.left, placed.top, x, y, width, height);
@@ -238,15 +373,40 @@
     viewContext.putImageData(scaled, placed.left + x * factor, placed.top + y * factor);
   }
 
+  // A phone in portrait has no room for even one whole device pixel a dot
+  // that would leave the picture a usable size: there it fills the width
+  // (or the height, whichever is reached first), each device pixel taking
+  // the nearest dot, and is no longer exact. The whole factor is kept
+  // wherever it fills at least this share of a portrait view's width, and
+  // on every landscape view where it fits: a desktop window keeps the
+  // exact picture.
+  const kLeastExactShare = 2 / 3;
+
+  function showFilledPicture() {
+    viewContext.imageSmoothingEnabled = false;
+    viewContext.drawImage(canvas, 0, 0, kPictureWidth, kPictureHeight,
+                          placed.left, placed.top, placed.shownWidth, placed.shownHeight);
+  }
+
+  function choosePictureSize(deviceWidth, deviceHeight) {
+    const fits = Math.min(deviceWidth / kPictureWidth, deviceHeight / kPictureHeight);
+    const factor = Math.floor(fits);
+    const portrait = deviceHeight > deviceWidth;
+    const filled = factor < 1 || (factor === 1 && portrait && kPictureWidth < deviceWidth * kLeastExactShare);
+    placed.filled = filled;
+    placed.factor = Math.max(1, factor);
+    placed.shownWidth = filled ? Math.floor(kPictureWidth * fits) : kPictureWidth * placed.factor;
+    placed.shownHeight = filled ? Math.floor(kPictureHeight * fits) : kPictureHeight * placed.factor;
+  }
+
   function placePicture(deviceWidth, deviceHeight) {
     const ratio = window.devicePixelRatio || 1;
     placed.ratio = ratio;
     placed.width = view.clientWidth;
     placed.height = view.clientHeight;
-    const factor = Math.max(1, Math.floor(Math.min(deviceWidth / kPictureWidth, deviceHeight / kPictureHeight)));
-    placed.factor = factor;
-    placed.left = Math.max(0, Math.floor((deviceWidth - kPictureWidth * factor) / 2));
-    placed.top = Math.max(0, Math.floor((deviceHeight - kPictureHeight * factor) / 2));
+    choosePictureSize(deviceWidth, deviceHeight);
+    placed.left = Math.max(0, Math.floor((deviceWidth - placed.shownWidth) / 2));
+    placed.top = Math.max(0, Math.floor((deviceHeight - placed.shownHeight) / 2));
     view.width = deviceWidth;    // which clears it and its drawing state
     view.height = deviceHeight;
     viewContext.imageSmoothingEnabled = false;
@@ -256,8 +416,8 @@
     // The keyboard field lies over the picture, where a click gives it the keys back.
     keyboard.style.left = `${placed.left / ratio}px`;
     keyboard.style.top = `${placed.top / ratio}px`;
-    keyboard.style.width = `${kPictureWidth * factor / ratio}px`;
-    keyboard.style.height = `${kPictureHeight * factor / ratio}px`;
+    keyboard.style.width = `${placed.shownWidth / ratio}px`;
+    keyboard.style.height = `${placed.shownHeight / ratio}px`;
   }
 
   // The browser says how many device pixels the view's box covers where it
@@ -310,6 +470,7 @@
     get note() { return note.hidden ? '' : note.textContent; },
     get keyboardLocked() { return keyboardLocked; },
     get placed() { return Object.assign({}, placed); },
+    get keybarShown() { return document.body.classList.contains('keybar'); },
     stats,
     displayRows: () => Module._WebDisplayRows(),
     drawingsChanged: () => Module._WebDrawingsChanged() !== 0,

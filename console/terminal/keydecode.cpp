@@ -379,8 +379,8 @@ Found CodePointKey(size_t length, int codePoint, uint8_t modifiers) {
   PcKey keypad = KeyOfKittyKeypadCode(codePoint, typed);
   if (keypad != PcKey::kNone) {
     if (!typed) return KeyFound(length, keypad, modifiers);
-    // A keypad digit gives its digit; the PC composes characters with Alt and
-    // the keypad digits, which a terminal cannot pass on.
+    // A keypad digit gives its digit; with Alt it is part of a number typed
+    // by Alt and the keypad (StepKittyAltNumber), with Ctrl nothing.
     if (modifiers & (kModCtrl | kModAlt)) return DropFound(length);
     return KeyFound(length, keypad, 0);
   }
@@ -569,6 +569,106 @@ Found DecodeWithoutTime(std::span<const uint8_t> bytes, const KeyDecoder& decode
   return DecodeUtf8(bytes);
 }
 
+// ---- Alt and a number on kitty's keypad ----
+
+// kitty's codes of the keys that only modify others: Caps, Scroll and Num
+// Lock, then Shift, Ctrl, Alt, Super, Hyper and Meta on both sides and the
+// two level shifts.
+constexpr int kKittyFirstLockKey = 57358;
+constexpr int kKittyLastLockKey = 57360;
+constexpr int kKittyFirstModifierKey = 57441;
+constexpr int kKittyLastModifierKey = 57454;
+constexpr int kKittyLeftAlt = 57443;
+constexpr int kKittyRightAlt = 57449;
+constexpr int kKittyFirstKeypadDigit = 57399;  // KP_0 to KP_9 follow it
+constexpr int kKittyRepeat = 2;
+
+enum class KittyFront : uint8_t { kKittyKey, kOtherInput, kIncomplete };
+
+struct KittyKey {
+  size_t length;
+  int code;
+  uint8_t modifiers;
+  int event;  // 1 press (or none given), 2 repeat, 3 release
+};
+
+// The front as one of kitty's CSI u keys, if it is one.
+KittyFront ReadKittyKey(std::span<const uint8_t> bytes, KittyKey& key) {
+  if (bytes[0] != kEsc) return KittyFront::kOtherInput;
+  Sequence shape = ScanEscape(bytes);
+  if (shape.extent == Extent::kIncomplete) return KittyFront::kIncomplete;
+  if (shape.extent != Extent::kComplete || shape.form != Form::kCsi || bytes[shape.length - 1] != 'u') {
+    return KittyFront::kOtherInput;
+  }
+  CsiParameters csi;
+  ParseCsi(bytes.first(shape.length), csi);
+  if (csi.malformed || csi.marker != 0 || csi.intermediate != 0) return KittyFront::kOtherInput;
+  key.length = shape.length;
+  key.code = Parameter(csi, 0, 0);
+  ReadModifiers(Parameter(csi, 1, 1), key.modifiers);
+  key.event = csi.count >= 2 && csi.second[1] != 0 ? csi.second[1] : 1;
+  return KittyFront::kKittyKey;
+}
+
+// The digit a keypad key stands for, with Num Lock on or off; -1 for any
+// other key. The PC composes with the keypad's keys whatever Num Lock says.
+int KittyKeypadDigit(int code) {
+  bool typed = false;
+  PcKey key = KeyOfKittyKeypadCode(code, typed);
+  if (key == PcKey::kNone) return -1;
+  if (code >= kKittyFirstKeypadDigit && code <= kKittyFirstKeypadDigit + 9) return code - kKittyFirstKeypadDigit;
+  for (int digit = 0; digit <= 9; ++digit) {
+    if (!typed && KeypadGreyKey(static_cast<char>('0' + digit)) == key) return digit;
+  }
+  return -1;
+}
+
+bool IsKittyModifierKey(int code) {
+  return (code >= kKittyFirstLockKey && code <= kKittyLastLockKey) ||
+         (code >= kKittyFirstModifierKey && code <= kKittyLastModifierKey);
+}
+
+void CloseAltNumber(KeyDecoder& decoder) {
+  StepAltNumpad(decoder.altNumber, AltNumpadEvent::kOtherKey);
+  decoder.altNumberOpen = false;
+}
+
+// Alt held with the keypad's digits types the number's byte when Alt is
+// let go, through the same machine as the window's and the page's. True
+// when the front was taken for it; any other key ends the number unused, as
+// on the PC, and is read as usual.
+bool StepKittyAltNumber(std::span<const uint8_t> bytes, KeyDecoder& decoder, Found& found) {
+  KittyKey key{};
+  KittyFront front = ReadKittyKey(bytes, key);
+  if (front == KittyFront::kIncomplete) return false;
+  if (front == KittyFront::kOtherInput) {
+    if (decoder.altNumberOpen) CloseAltNumber(decoder);
+    return false;
+  }
+  int digit = KittyKeypadDigit(key.code);
+  if (digit >= 0 && (key.modifiers & kModAlt) && key.event != kKittyRelease) {
+    AltNumpadEvent event = key.event == kKittyRepeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit;
+    StepAltNumpad(decoder.altNumber, event, digit);
+    decoder.altNumberOpen = true;
+    found = DropFound(key.length);
+    return true;
+  }
+  if (!decoder.altNumberOpen) return false;
+  if ((key.code == kKittyLeftAlt || key.code == kKittyRightAlt) && key.event == kKittyRelease) {
+    int byte = StepAltNumpad(decoder.altNumber, AltNumpadEvent::kAltReleased);
+    decoder.altNumberOpen = false;
+    found = byte == kNoAltNumpadByte ? DropFound(key.length) : CharacterFound(key.length, static_cast<uint8_t>(byte));
+    return true;
+  }
+  // The digits' releases, Alt's repeats and the other modifiers change nothing.
+  if (key.event == kKittyRelease || IsKittyModifierKey(key.code)) {
+    found = DropFound(key.length);
+    return true;
+  }
+  CloseAltNumber(decoder);
+  return false;
+}
+
 // ---- Time ----
 
 // When each byte came: from a table, or all at one time.
@@ -711,6 +811,8 @@ DecodeResult DecodeArrived(std::span<const uint8_t> bytes, const Arrivals& arriv
     size_t dropped = DropTail(bytes, arrivals, decoder);
     if (dropped > 0) return {DecodeKind::kDrop, dropped, {}, 0};
   }
+  Found numberStep;
+  if (StepKittyAltNumber(bytes, decoder, numberStep)) return Finish(numberStep);
   for (size_t seen = CameWith(arrivals, 0, bytes.size());; seen = CameWith(arrivals, seen, bytes.size())) {
     std::span<const uint8_t> front = bytes.first(seen);
     Sequence shape;
@@ -737,6 +839,7 @@ DecodeResult DecodeNextKey(std::span<const uint8_t> bytes, int64_t arrivedMs, in
 }
 
 void ResetKeyDecoder(KeyDecoder& decoder) {
+  CloseAltNumber(decoder);
   decoder.tail = SequenceTail::kNone;
   decoder.tailBytes = 0;
   decoder.tailLead = 0;

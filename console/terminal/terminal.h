@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/alt_numpad.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/glyphs.h"
@@ -132,6 +133,11 @@ struct KeyDecoder {
   int tailBytes = 0;                 // kBytes: bytes still to come; kString: a character's bytes still to come
   uint8_t tailLead = 0;              // kString: the first byte of the character it ends inside, or 0
   int64_t tailLastMs = -1;           // kString, kStringEnd: when its latest byte came
+  // Alt held and a number typed on kitty's keypad. While a number is open
+  // the terminal layer has kitty report every key, so that Alt's release,
+  // which gives the byte, is seen.
+  AltNumpad altNumber{};
+  bool altNumberOpen = false;
 };
 
 // Sets the readings of the terminals whose keys no description tells

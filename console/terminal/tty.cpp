@@ -55,6 +55,7 @@ struct TerminalState {
   bool linuxConsole;
   bool bellPending;
   bool kittyPushed;       // our kitty keyboard flags are on the terminal's stack
+  bool kittyAllKeys;      // and above them, while an Alt+keypad number is typed, every key reported
   bool altSettingSaved;   // xterm's Alt setting is saved, to be put back at the end
   termios savedModes;
   int outputFd;           // the terminal opened again without blocking; stdout when that failed
@@ -330,7 +331,7 @@ void PrepareRestoreBytes() {
   int lastRow = std::max(1, std::min(terminal.presenter.shownRows, terminal.presenter.terminalRows));
   std::string cursor = CursorGivenBack(terminal.abilities, terminal.facts.report, terminal.cursorColorBack);
   int length = std::snprintf(terminal.restoreBytes, kRestoreBytesSize, "\x1b[0m%s\x1b[%dH\r\n%s%s\x1b[?25h",
-                             terminal.kittyPushed ? "\x1b[<u" : "", lastRow,
+                             !terminal.kittyPushed ? "" : terminal.kittyAllKeys ? "\x1b[<u\x1b[<u" : "\x1b[<u", lastRow,
                              terminal.altSettingSaved ? "\x1b[?1036r" : "", cursor.c_str());
   terminal.restoreLength = static_cast<size_t>(std::clamp(length, 0, static_cast<int>(kRestoreBytesSize) - 1));
   terminal.restoreRow = lastRow;
@@ -417,11 +418,21 @@ void ResumeAfterUnseenStop() {
   WriteOut(modes.data(), modes.size());
 }
 
+// The flags put back with the terminal took every key's report with them:
+// a number half typed is forgotten.
+void ForgetAltNumber() {
+  terminal.decoder.altNumber = {};
+  terminal.decoder.altNumberOpen = false;
+  terminal.kittyAllKeys = false;
+  PrepareRestoreBytes();
+}
+
 // Put back exactly as at exit, stopped by the same signal (SIGSTOP where
 // the process group is one that signal does not stop), and taken again
 // once continued.
 void Suspend(int signalNumber) {
   PutTerminalBack(MonotonicMs() + kRestoreWaitMs);
+  ForgetAltNumber();
   terminal.suspensions++;
   continueSignalled = 0;
   DefaultSignal(signalNumber);
@@ -500,6 +511,20 @@ void DropInput(int count) {
   terminal.inputLength = left;
 }
 
+// kitty tells Alt's release only while it reports every key (flags 8,
+// with 2 for the event types): asked for while an Alt+keypad number is
+// typed, and given back once it is done. The restore bytes pop as many
+// flags as are pushed.
+void FollowAltNumber() {
+  bool open = terminal.kittyPushed && terminal.decoder.altNumberOpen;
+  if (open == terminal.kittyAllKeys) return;
+  terminal.kittyAllKeys = open;
+  if (open) PrepareRestoreBytes();
+  const char* change = open ? "\x1b[>11u" : "\x1b[<u";
+  WriteOut(change, std::strlen(change));
+  if (!open) PrepareRestoreBytes();
+}
+
 void DecodeInput() {
   if (VtKeyCodesArrive()) {
     terminal.escapeDeadlineMs = -1;
@@ -530,6 +555,7 @@ void DecodeInput() {
     consumed += static_cast<int>(result.length);
   }
   DropInput(consumed);
+  FollowAltNumber();
 }
 
 // Bytes read before a switch of our console were typed in the keyboard's

@@ -246,8 +246,22 @@ const char* FunctionString(int function) {
   return functionStrings[function & 255].empty() ? nullptr : functionStrings[function & 255].c_str();
 }
 
+// Keymap function n's string, read once; false when it cannot be read.
+bool ReadFunctionString(int function) {
+  if (!functionStrings[function].empty()) return true;
+  kbsentry text{};
+  text.kb_func = static_cast<unsigned char>(function);
+  if (Ioctl(KDGKBSENT, &text) != 0) return false;
+  text.kb_string[sizeof text.kb_string - 1] = 0;
+  functionStrings[function] = reinterpret_cast<const char*>(text.kb_string);
+  return true;
+}
+
 // The F-keys' strings as this console's keymap has them, for the byte
-// decoder: Shift+F1 is Shift+F1 under any map that gives it a string.
+// decoder: Shift+F1 is Shift+F1 under any map that gives it a string. The
+// editing keys' strings are read too, so that where a shifted F-key sends
+// one of them (Shift+F9 as Home's under a map that gives it F21, the
+// kernel's Find) the key without a modifier is read.
 void ReadFunctionKeyStrings(KeyDecoder& decoder) {
   struct ModifierTable {
     int table;
@@ -257,20 +271,26 @@ void ReadFunctionKeyStrings(KeyDecoder& decoder) {
                                        {1 << KG_ALT, kModAlt}};
   constexpr int kFunctionKeyCodes[12] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4, KEY_F5,  KEY_F6,
                                          KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12};
-  ConsoleKeyEntry entries[12 * 4];
+  struct EditingKey {
+    int code;
+    PcKey key;
+  };
+  constexpr EditingKey kEditingKeys[] = {{KEY_HOME, PcKey::kHome},     {KEY_END, PcKey::kEnd},
+                                         {KEY_INSERT, PcKey::kIns},    {KEY_DELETE, PcKey::kDel},
+                                         {KEY_PAGEUP, PcKey::kPgUp},   {KEY_PAGEDOWN, PcKey::kPgDn}};
+  ConsoleKeyEntry entries[12 * 4 + 6];
   int count = 0;
+  for (const EditingKey& editing : kEditingKeys) {
+    kbentry entry{0, static_cast<unsigned char>(editing.code), 0};
+    if (Ioctl(KDGKBENT, &entry) != 0 || KTYP(entry.kb_value) != KT_FN) continue;
+    if (!ReadFunctionString(KVAL(entry.kb_value))) continue;
+    entries[count++] = {{editing.key, 0}, entry.kb_value};
+  }
   for (const ModifierTable& table : kTables) {
     for (int f = 0; f < 12; ++f) {
       kbentry entry{static_cast<unsigned char>(table.table), static_cast<unsigned char>(kFunctionKeyCodes[f]), 0};
       if (Ioctl(KDGKBENT, &entry) != 0 || KTYP(entry.kb_value) != KT_FN) continue;
-      int function = KVAL(entry.kb_value);
-      if (functionStrings[function].empty()) {
-        kbsentry text{};
-        text.kb_func = static_cast<unsigned char>(function);
-        if (Ioctl(KDGKBSENT, &text) != 0) continue;
-        text.kb_string[sizeof text.kb_string - 1] = 0;
-        functionStrings[function] = reinterpret_cast<const char*>(text.kb_string);
-      }
+      if (!ReadFunctionString(KVAL(entry.kb_value))) continue;
       entries[count++] = {{static_cast<PcKey>(static_cast<int>(PcKey::kF1) + f), table.modifiers}, entry.kb_value};
     }
   }

@@ -171,6 +171,8 @@ EMSCRIPTEN_KEEPALIVE int WebTextTyped(int character) {
   return Deliver(KeyGiven({static_cast<uint8_t>(byte), 0}));
 }
 
+EMSCRIPTEN_KEEPALIVE int WebKeysRoom() { return kQueuedKeys - web.keys.count; }
+
 EMSCRIPTEN_KEEPALIVE void WebFocusLost() { ForgetHeldKeys(web.keyboard); }
 
 EMSCRIPTEN_KEEPALIVE int WebDrawingsChanged() {

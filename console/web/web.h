@@ -24,6 +24,8 @@ int WebKeyDown(int character, int modifiers);
 int WebKeyUp(int character, int modifiers);
 // One character of typed or composed text.
 int WebTextTyped(int character);
+// How many more keystrokes the queue takes now: a paste is fed no faster.
+int WebKeysRoom();
 // The page lost the keyboard.
 void WebFocusLost();
 // 1 when some page's drawing differs from what start-up left in it: the

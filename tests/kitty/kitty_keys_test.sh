@@ -14,7 +14,10 @@
 # Exits 77 (skipped) with the reason where kitty, the X server or xdotool is
 # missing or cannot start here; every wait is bounded.
 #
-# usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues]
+# "glyphs" types the set's characters with F1 and bytes by Alt and the
+# keypad, and ends with Ctrl-X.
+#
+# usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues|glyphs]
 
 set -u
 readonly kSkipped=77
@@ -61,7 +64,7 @@ readonly kLockedKeys=(
   shift+F11 135  alt+minus 130  alt+KP_Enter 166  ctrl+KP_Divide 149
 )
 
-program=${1:?usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues]}
+program=${1:?usage: kitty_keys_test.sh path/to/vellumark [keys|suspend|continues|glyphs]}
 session=${2:-keys}
 failures=0
 batchLabel=""
@@ -346,8 +349,39 @@ try_continues() {
   check_given_back 1
 }
 
+# The art's characters from the editor's own keys: F1 types entry 1 of the
+# current set (set 1's ┌, then set 2's ╔ after Alt+F2), and Alt held with a
+# number on the keypad types that byte when Alt is let go, with Num Lock on
+# (2 1 9, the full block) and off (1 7 6, the light shade). kitty tells
+# Alt's release only while it reports every key: the program asks for that
+# for each number and gives it back after, so the flags are pushed and
+# popped once more per number.
+alt_number() {
+  local digit
+  xdotool keydown Alt_L
+  for digit in "$@"; do press "$digit"; done
+  xdotool keyup Alt_L
+}
+
+try_glyphs() {
+  clear_canvas
+  batchLabel="glyphs, "
+  press F1 alt+F2 F1
+  alt_number KP_2 KP_1 KP_9
+  press Num_Lock
+  alt_number KP_End KP_Home KP_Right
+  press Num_Lock
+  alt_number KP_6 KP_5
+  press Return period
+  wait_until $kKeysSeconds row_is 3 . || fail "the editor did not take every key within $kKeysSeconds s"
+  check_row 2 "┌╔█░A" F1 alt+F2 F1 "alt+KP 2 1 9" "alt+KP 1 7 6 (Num Lock off)" "alt+KP 6 5"
+  end_with ctrl+x 0
+  check_given_back 4
+}
+
 case $session in
   keys) try_keys ;;
+  glyphs) try_glyphs ;;
   suspend) try_suspend ;;
   continues) try_continues ;;
   *) echo "FAILED: no session '$session'"; exit 1 ;;

@@ -419,14 +419,15 @@ TEST_P(UnderKeymap, KeysOfEveryKindArriveApart) {
 // terminal), the program still shows every cell right and reads the F-keys
 // as the keymap sends them; it ends with the console untouched. The
 // kernel's map sends Shift+F1 and Shift+F2 as F11 and F12 do, so there only
-// Shift+F3 on can be told apart.
+// Shift+F3 on can be told apart; the other map gives Shift+F9 and Shift+F10
+// the strings of Home and Ins, which are read as those keys.
 TEST_P(UnderKeymap, KeysWhereTheConsoleRefusesItsSettings) {
   UseKeymap(GetParam());
   StartProgram("run refused");
   ExpectScreenAfter({Chord({"f1"}, {Extended(59)}), Chord({"f10"}, {Extended(68)})});
   if (std::string(GetParam()) == "debian") ExpectScreenAfter({Chord({"shift", "f1"}, {Extended(84)})});
-  ExpectScreenAfter({Chord({"shift", "f3"}, {Extended(86)}), Chord({"shift", "f10"}, {Extended(93)})});
-  ExpectScreenAfter({Chord({"home"}, {Extended(71)})});
+  ExpectScreenAfter({Chord({"shift", "f3"}, {Extended(86)}), Chord({"shift", "f8"}, {Extended(91)})});
+  ExpectScreenAfter({Chord({"home"}, {Extended(71)}), Chord({"insert"}, {Extended(82)})});
   ExpectScreenAfter(TypeText("Text"));
   ASSERT_TRUE(SendChord(*machine, {"ctrl", "x"}));
   ExpectEnding("exit 0");

@@ -87,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"Insert", Event("Insert", "Insert"), Ext(kScanIns)},
         KeyCase{"AltDelete", Event("Delete", "Delete", kAlt), Ext(kScanAltDel)},
         KeyCase{"F1", Event("F1", "F1"), Ext(kScanF1)},
+        KeyCase{"F10", Event("F10", "F10"), Ext(kScanF10)},
         KeyCase{"AltF2", Event("F2", "F2", kAlt), Ext(ScanOfAltF(2))},
         KeyCase{"CtrlF5", Event("F5", "F5", kCtrl), Ext(kScanCtrlF5)},
         KeyCase{"ShiftF10", Event("F10", "F10", kShift), Ext(kScanShiftF10)},
