@@ -44,7 +44,7 @@ uint8_t ReadKeyCode();
 // Platform start-up: the console and keyboard made ready.
 void StartConsole();
 // The start-up mode set that bypasses the console layer: 80x25 colour text,
-// blank, while the console's window and text attribute stay as found.
+// blank, while the console's window stays as found.
 void SetStartupTextMode();
 // Normal end: the user's terminal left as it was, the last screen visible.
 void StopConsole();
