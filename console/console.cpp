@@ -16,7 +16,6 @@ namespace {
 // Teletype text is written in light grey on black, the blank cell's
 // attribute, as a PC's DOS prompt leaves it; a scroll brings in blank cells.
 constexpr Attribute kNormalAttribute = kBlankCell.attribute;
-constexpr uint8_t kTransparentByte = 255;
 
 void BlankWholeScreen() {
   std::fill(TextScreen, TextScreen + kScreenCells, kBlankCell);
@@ -176,3 +175,4 @@ void AnnounceSavedFile(const char* path) { BackendFileSaved(path); }
 void ImageRowHasAnUnknownGlyph() {}
 void ImageRowIsNotEightyColumns() {}
 void ImageRowHasAnUnknownAttributeLetter() {}
+void ImageRowHasTransparencyInOneRowOnly() {}
