@@ -20,7 +20,7 @@ CONFIGURE   := cmake -S . --log-level=WARNING -DCMAKE_RULE_MESSAGES=OFF
 TEST_TREE   := -DVELLUMARK_TESTS=ON -DVELLUMARK_WERROR=ON
 
 .DEFAULT_GOAL := build
-.PHONY: build run test install uninstall deb bench fuzz fuzz-build fuzz-run clean
+.PHONY: build run check test install uninstall deb bench fuzz fuzz-build fuzz-run clean
 
 # The program and its manual page; nothing of the tests.
 build:
@@ -37,6 +37,16 @@ run:
 	@cmake --build $(BUILD) -j $(JOBS) --target vellumark
 	@status=0; ./$(BUILD)/vellumark || status=$$?; \
 	  [ $$status -eq 0 ] || [ $$status -eq 255 ] || exit $$status
+
+# The loop to run after each change: the optimised test tree brought up to
+# date, then the tests labelled `unit` alone (seconds). `make test` runs
+# them all; `ctest --test-dir build -L LABEL` runs one label: unit, e2e,
+# window, browser or qemu.
+check:
+	@bash tools/install-deps.sh test
+	@$(CONFIGURE) -B $(BUILD) $(TEST_TREE) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@JOBS=$(JOBS) bash tools/run-tests.sh $(BUILD) "the unit label, optimised build" unit
 
 # Every test twice: an optimised build, and one under AddressSanitizer and
 # UndefinedBehaviorSanitizer so that an access past the canvas fails; then

@@ -1,7 +1,5 @@
 // ColorPanelImage as data: one text row and one attribute row per panel row,
 // columns 1 to 80, so each can be checked against the panel's description.
-#include <string_view>
-
 #include "colorpanel/colorpanel.h"
 #include "console/console.h"
 
@@ -11,11 +9,7 @@ namespace {
 // In the attribute rows, one letter a column, in groups of ten:
 //   . transparent   g 7 light grey   d 8 dark grey   W 15 white
 //   s the sample of the colour whose label stands above it (row 4)
-struct PanelRow {
-  std::string_view text;
-  std::string_view attributes;
-};
-constexpr PanelRow kPanelRowsAsText[kPanelRows] = {
+constexpr ImageRowAsText kPanelRowsAsText[kPanelRows] = {
     {"....▄ ■▓▄▄░▄ ▄▄▄ ▄▄  ▄▄▒▄■ choose foreground color ■ ▄■▄ ▄▄ ▄▄▒▄ ▄▄▄ ▄▄▄▄■▄.....",
      "....dddddd ddgdddgddg dddddddWWW WWWWWWWWWW WWWWWWWWWW dddddddddd ddddddddgd ddddd....."},
     {"..▄▀                                                                       ▀▄...",
@@ -29,10 +23,6 @@ constexpr PanelRow kPanelRowsAsText[kPanelRows] = {
     {".....▀■▄▄▄ ▄▄▒ ▄▄ ▄▄ ▄  ░▄   ▄  ▄▄ ▄▄░▄ ▄ ▄▄ ▄ ▄ ▄▄░ ▄▄ ▄ ▄▄▄░▄ ▄ ▄▄ ▄▄▄■▀......",
      ".....ddddd gdddgddgdd gdggddgggd ggddgddddd dddddddddd dddddddddd dddddddddd dddd......"},
 };
-
-// Not constexpr on purpose: reaching it while the image is built stops the
-// build.
-void TransparencyDiffersBetweenTextAndAttributes() {}
 
 constexpr uint8_t SampleAttribute(int column) {
   int colour = (column - 10) / 4;
@@ -52,22 +42,7 @@ constexpr uint8_t AttributeOfLetter(char letter, int column) {
   }
 }
 
-constexpr std::array<uint8_t, kPanelBytes> BuildColorPanelImage() {
-  std::array<uint8_t, kPanelBytes> image{};
-  for (int row = 0; row < kPanelRows; ++row) {
-    std::array<uint8_t, kColumns> characters = ImageRowFromText(kPanelRowsAsText[row].text);
-    std::array<uint8_t, kColumns> attributes =
-        ImageRowAttributes(kPanelRowsAsText[row].attributes, AttributeOfLetter);
-    for (int column = 0; column < kColumns; ++column) {
-      bool transparentText = characters[column] == '.';
-      if (transparentText != (attributes[column] == 0)) TransparencyDiffersBetweenTextAndAttributes();
-      image[row * kRowBytes + column * 2] = transparentText ? kTransparentCharacter : characters[column];
-      image[row * kRowBytes + column * 2 + 1] = attributes[column];
-    }
-  }
-  return image;
-}
-
 }  // namespace
 
-constinit const std::array<uint8_t, kPanelBytes> ColorPanelImage = BuildColorPanelImage();
+static_assert(kTransparentCharacter == kTransparentByte, "the panel's transparent cells are the image builder's");
+constinit const std::array<uint8_t, kPanelBytes> ColorPanelImage = ImageFromRows(kPanelRowsAsText, AttributeOfLetter);

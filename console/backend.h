@@ -43,15 +43,14 @@ constexpr KeyResult KeyGiven(Keystroke key) {
 // Console state shared by the console's own files. The core writes it; a
 // backend reads it and reports a break through ReportBreak.
 struct ConsoleState {
-  int cursorX;            // hardware cursor column, 1 to 80
-  int cursorY;            // hardware cursor row, 1 to windowRows
-  int windowRows;         // rows of the console layer's window: 25 or 50
-  int displayRows;        // rows the display shows: 25 or 50, set by every mode selection
-  uint8_t textAttribute;  // the console layer's normal attribute
-  uint8_t heldScanCode;   // an extended key's scan code between its two reads, 0 = none
-  bool breakPending;      // Ctrl+Break noted, acted on at the next key read
-  bool ending;            // EndProgram has begun: the editor had its last word
-  char fatalError[160];   // the fatal run-time error's line, for a backend that shows it too
+  int cursorX;           // hardware cursor column, 1 to 80
+  int cursorY;           // hardware cursor row, 1 to windowRows
+  int windowRows;        // rows of the console layer's window: 25 or 50
+  int displayRows;       // rows the display shows: 25 or 50, set by every mode selection
+  uint8_t heldScanCode;  // an extended key's scan code between its two reads, 0 = none
+  bool breakPending;     // Ctrl+Break noted, acted on at the next key read
+  bool ending;           // EndProgram has begun: the editor had its last word
+  char fatalError[160];  // the fatal run-time error's line, for a backend that shows it too
 };
 
 extern ConsoleState console;

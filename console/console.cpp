@@ -13,12 +13,9 @@ ConsoleState console;
 
 namespace {
 
-// What a PC's DOS prompt leaves under the cursor: the blank cell's light grey on black.
+// Teletype text is written in light grey on black, the blank cell's
+// attribute, as a PC's DOS prompt leaves it; a scroll brings in blank cells.
 constexpr Attribute kNormalAttribute = kBlankCell.attribute;
-constexpr uint8_t kTransparentByte = 255;
-
-// A blank in the console layer's text attribute, as clearing and scrolling leave.
-Cell BlankInTextAttribute() { return {kBlankCell.character, console.textAttribute}; }
 
 void BlankWholeScreen() {
   std::fill(TextScreen, TextScreen + kScreenCells, kBlankCell);
@@ -30,14 +27,13 @@ void SelectMode(int rows) {
   BlankWholeScreen();
   console.displayRows = rows;
   console.windowRows = rows;
-  console.textAttribute = kNormalAttribute;
   BackendModeSelected();
 }
 
 void ScrollWindowUp() {
   Cell* lastRow = TextScreen + ScreenIndex(1, console.windowRows);
   std::copy(TextScreen + kColumns, lastRow + kColumns, TextScreen);
-  std::fill(lastRow, lastRow + kColumns, BlankInTextAttribute());
+  std::fill(lastRow, lastRow + kColumns, kBlankCell);
 }
 
 void MoveCursorDown() {
@@ -56,7 +52,7 @@ void WriteTeletypeByte(uint8_t byte) {
     case '\a': BackendBell(); return;
     default: break;
   }
-  TextScreen[ScreenIndex(console.cursorX, console.cursorY)] = {byte, console.textAttribute};
+  TextScreen[ScreenIndex(console.cursorX, console.cursorY)] = {byte, kNormalAttribute};
   if (++console.cursorX > kColumns) {
     console.cursorX = 1;
     MoveCursorDown();
@@ -105,7 +101,7 @@ void SetStartupTextMode() {
 }
 
 void ClearScreen() {
-  std::fill(TextScreen, TextScreen + console.windowRows * kColumns, BlankInTextAttribute());
+  std::fill(TextScreen, TextScreen + console.windowRows * kColumns, kBlankCell);
   console.cursorX = 1;
   console.cursorY = 1;
 }
@@ -145,7 +141,6 @@ void StartConsole() {
   console.cursorY = 1;
   console.windowRows = 25;
   console.displayRows = 25;
-  console.textAttribute = kNormalAttribute;
   BackendStart();
 }
 
@@ -180,3 +175,4 @@ void AnnounceSavedFile(const char* path) { BackendFileSaved(path); }
 void ImageRowHasAnUnknownGlyph() {}
 void ImageRowIsNotEightyColumns() {}
 void ImageRowHasAnUnknownAttributeLetter() {}
+void ImageRowHasTransparencyInOneRowOnly() {}

@@ -30,6 +30,8 @@ inline uint8_t* ScreenBytesAt(int x, int y) { return reinterpret_cast<uint8_t*>(
 // Program operations.
 void PutScreenCell(int16_t x, int16_t y, Attribute attribute, uint8_t character);
 void WriteScreenText(int16_t x, int16_t y, Attribute attribute, std::string_view text);
+// A byte CopyCellsTransparent leaves as the destination has it.
+constexpr uint8_t kTransparentByte = 255;
 void CopyCellsTransparent(const uint8_t* source, uint8_t* destination, int16_t count);
 void WaitVerticalRetrace();
 void SetMode80x25();
@@ -44,7 +46,7 @@ uint8_t ReadKeyCode();
 // Platform start-up: the console and keyboard made ready.
 void StartConsole();
 // The start-up mode set that bypasses the console layer: 80x25 colour text,
-// blank, while the console's window and text attribute stay as found.
+// blank, while the console's window stays as found.
 void SetStartupTextMode();
 // Normal end: the user's terminal left as it was, the last screen visible.
 void StopConsole();
@@ -151,6 +153,7 @@ inline constexpr char32_t kCodePage437[256] = {
 void ImageRowHasAnUnknownGlyph();
 void ImageRowIsNotEightyColumns();
 void ImageRowHasAnUnknownAttributeLetter();
+void ImageRowHasTransparencyInOneRowOnly();
 
 constexpr int CodePageByteOfGlyph(char32_t glyph) {
   if (glyph < 0x80) return static_cast<int>(glyph);
@@ -198,4 +201,31 @@ constexpr std::array<uint8_t, 80> ImageRowAttributes(std::string_view letters,
   }
   if (column != 80) ImageRowIsNotEightyColumns();
   return attributes;
+}
+
+// A stored image's row: its characters as text and its attributes as letters.
+struct ImageRowAsText {
+  std::string_view text;
+  std::string_view attributes;
+};
+
+// A stored image from its rows, each cell its character byte then its
+// attribute. A "." whose attribute is 0 is a transparent cell, its
+// character kTransparentByte; a "." in a colour, or attribute 0 under
+// another character, stops the build.
+template <size_t kRows>
+constexpr std::array<uint8_t, kRows * kRowBytes> ImageFromRows(const ImageRowAsText (&rows)[kRows],
+                                                               uint8_t (*attributeOf)(char letter, int column)) {
+  std::array<uint8_t, kRows * kRowBytes> image{};
+  for (size_t row = 0; row < kRows; ++row) {
+    std::array<uint8_t, 80> characters = ImageRowFromText(rows[row].text);
+    std::array<uint8_t, 80> attributes = ImageRowAttributes(rows[row].attributes, attributeOf);
+    for (int column = 0; column < kColumns; ++column) {
+      bool transparent = characters[column] == '.';
+      if (transparent != (attributes[column] == 0)) ImageRowHasTransparencyInOneRowOnly();
+      image[row * kRowBytes + column * 2] = transparent ? kTransparentByte : characters[column];
+      image[row * kRowBytes + column * 2 + 1] = attributes[column];
+    }
+  }
+  return image;
 }

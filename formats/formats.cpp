@@ -3,8 +3,6 @@
 // opened. In the file mode a choice writes the current page in its format.
 #include "formats/formats.h"
 
-#include <string_view>
-
 #include "app/app.h"
 #include "console/console.h"
 #include "formats/art_programs.h"
@@ -15,11 +13,7 @@ namespace {
 
 // Screen rows 2 to 10, columns 1 to 80. Attributes one letter a column, in
 // groups of ten: g 7 light grey, d 8 dark grey, b 9 light blue, W 15 white.
-struct FormatRow {
-  std::string_view text;
-  std::string_view attributes;
-};
-constexpr FormatRow kFormatRowsAsText[kFormatScreenRows] = {
+constexpr ImageRowAsText kFormatRowsAsText[kFormatScreenRows] = {
     {"    ▄■▀▀▀▀ ▀▀▀▀▀▀ ▀ ▀▀▀▀ ▀■▄ choose the file format ▄■▀▀ ▀▀  ▀ ▀▀▀▀ ▀▀▀▀▀▀■▄    ",
      "ggggdddddd dddddddddd dddddddddW WWWWWWWWWW WWWWWWWWWW Wddddddddd dddddddddd ddddddgggg"},
     {"   █                                                                        █   ",
@@ -52,20 +46,6 @@ constexpr uint8_t AttributeOfLetter(char letter, int) {
   }
 }
 
-constexpr std::array<uint8_t, kFormatScreenBytes> BuildFormatScreenImage() {
-  std::array<uint8_t, kFormatScreenBytes> image{};
-  for (int row = 0; row < kFormatScreenRows; ++row) {
-    std::array<uint8_t, kColumns> characters = ImageRowFromText(kFormatRowsAsText[row].text);
-    std::array<uint8_t, kColumns> attributes =
-        ImageRowAttributes(kFormatRowsAsText[row].attributes, AttributeOfLetter);
-    for (int column = 0; column < kColumns; ++column) {
-      image[row * kRowBytes + column * 2] = characters[column];
-      image[row * kRowBytes + column * 2 + 1] = attributes[column];
-    }
-  }
-  return image;
-}
-
 constexpr bool HoldsNoTransparentByte(const std::array<uint8_t, kFormatScreenBytes>& image) {
   for (uint8_t byte : image) {
     if (byte == 255) return false;
@@ -76,9 +56,9 @@ constexpr bool HoldsNoTransparentByte(const std::array<uint8_t, kFormatScreenByt
 }  // namespace
 
 constinit const std::array<uint8_t, kFormatScreenBytes> FormatScreenImage =
-    BuildFormatScreenImage();
+    ImageFromRows(kFormatRowsAsText, AttributeOfLetter);
 // A 255 would let the editor screen show through the list.
-static_assert(HoldsNoTransparentByte(BuildFormatScreenImage()));
+static_assert(HoldsNoTransparentByte(ImageFromRows(kFormatRowsAsText, AttributeOfLetter)));
 
 namespace {
 

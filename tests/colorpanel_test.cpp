@@ -123,6 +123,11 @@ TEST(ColorPanelImageTest, HoldsTheLabelsSamplesTitleAndTransparentEdges) {
   EXPECT_EQ(ImageCell(6, 74)[0], 0xDF);
 }
 
+// Every byte, as the rows above describe them in part.
+TEST(ColorPanelImageTest, IsTheImageItWasDrawnAs) {
+  EXPECT_EQ(ImageChecksum(ColorPanelImage), 0xE3BF88A0u);
+}
+
 struct PlacementCase {
   const char* name;
   int screenRows;

@@ -18,6 +18,11 @@ namespace {
 uint8_t ImageChar(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1)]; }
 uint8_t ImageAttr(int x, int row) { return FormatScreenImage[ScreenOffset(x, row - 1) + 1]; }
 
+// Every byte, as the test below describes them in part.
+TEST(FormatScreenImageTest, IsTheImageItWasDrawnAs) {
+  EXPECT_EQ(ImageChecksum(FormatScreenImage), 0xB13E1E21u);
+}
+
 // Rows are screen rows 2 to 10, as the image is shown.
 TEST(FormatScreenImageTest, FrameTitleAndCodesAreWhereAndHowTheyShouldBe) {
   EXPECT_EQ(FormatScreenImage.size(), 1440u);

@@ -73,3 +73,11 @@ inline int RunProgramWithKeys(std::initializer_list<Key> keys) {
 }
 
 inline void EndEditor() { ReleasePages(); }
+
+// FNV-1a of a stored image's bytes: pins an image that is built while
+// compiling, so that a change to the way it is built cannot move a byte.
+inline uint32_t ImageChecksum(std::span<const uint8_t> bytes) {
+  uint32_t hash = 2166136261u;
+  for (uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
+  return hash;
+}

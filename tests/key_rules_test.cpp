@@ -106,4 +106,23 @@ TEST(DeliverKey, QueuesKeystrokesReportsBreaksAndDropsNothing) {
   EXPECT_EQ(queue.count, 0) << "a break is no keystroke";
 }
 
+// A ring of four holds four keystrokes and drops the fifth, also once its
+// head has gone round; the oldest comes out first, and an empty ring gives
+// {0, 0}.
+TEST(KeyQueue, HoldsItsCapacityInOrderAndDropsTheRest) {
+  KeyQueue<4> queue{};
+  for (uint8_t c : {'a', 'b', 'c', 'd', 'e'}) QueueKeystroke(queue, {c, 0});
+  ASSERT_EQ(queue.count, 4);
+  EXPECT_EQ(TakeQueuedKeystroke(queue).character, 'a');
+  EXPECT_EQ(TakeQueuedKeystroke(queue).character, 'b');
+  for (uint8_t c : {'f', 'g', 'h'}) QueueKeystroke(queue, {c, 0});
+  ASSERT_EQ(queue.count, 4) << "full again across the ring's end";
+  std::string taken;
+  while (queue.count > 0) taken += static_cast<char>(TakeQueuedKeystroke(queue).character);
+  EXPECT_EQ(taken, "cdfg");
+  Keystroke none = TakeQueuedKeystroke(queue);
+  EXPECT_EQ(none.character, 0);
+  EXPECT_EQ(none.scanCode, 0);
+}
+
 }  // namespace

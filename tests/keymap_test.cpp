@@ -164,6 +164,29 @@ TEST(KeymapTableTest, EveryKeyHasAShiftAndAltRowOrNone) {
   EXPECT_FALSE(IsKeystroke(PcKeystroke(PcKey::kNone, 0)));
 }
 
+// The keypad with Num Lock off, by the legend of each key: its grey twin
+// gives the scan code of the keypad key's own place (7 is 71, Home; 3 is 81,
+// PgDn; '.' is 83, Del). 5 gives a code with Ctrl alone.
+TEST(KeymapTableTest, KeypadKeysAreTheirGreyTwins) {
+  struct PadKey {
+    char legend;
+    int scanCode;
+  };
+  const PadKey kPad[] = {{'7', 71}, {'8', 72}, {'9', 73}, {'4', 75}, {'6', 77}, {'1', 79},
+                         {'2', 80}, {'3', 81}, {'0', 82}, {'.', 83}};
+  for (const PadKey& pad : kPad) {
+    Keystroke key = PcKeystroke(KeypadGreyKey(pad.legend), 0);
+    EXPECT_EQ(key.character, 0) << "keypad " << pad.legend;
+    EXPECT_EQ(key.scanCode, pad.scanCode) << "keypad " << pad.legend;
+  }
+  EXPECT_EQ(KeypadGreyKey('5'), PcKey::kPad5);
+  EXPECT_FALSE(IsKeystroke(PcKeystroke(KeypadGreyKey('5'), 0)));
+  EXPECT_EQ(PcKeystroke(KeypadGreyKey('5'), kModCtrl).scanCode, 143);
+  for (char other : {'/', ':', '+', '-', '*', '\0'}) {
+    EXPECT_EQ(KeypadGreyKey(other), PcKey::kNone) << "character " << static_cast<int>(other);
+  }
+}
+
 TEST(KeymapTableTest, CharactersNameTheirKeys) {
   EXPECT_EQ(PcKeyOfCharacter('a'), PcKey::kA);
   EXPECT_EQ(PcKeyOfCharacter('Q'), PcKey::kQ);

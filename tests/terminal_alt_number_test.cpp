@@ -50,7 +50,7 @@ TEST_P(AltNumberTest, TypesTheNumbersByteWhenAltIsLetGo) {
     std::string bytes = step.bytes;
     while (!bytes.empty()) {
       std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      DecodeResult r = DecodeNextKey(span, 0, decoder);
+      DecodeResult r = DecodeNextKey(span, 0, 0, decoder);
       ASSERT_NE(r.kind, DecodeKind::kNeedMore);
       ASSERT_GT(r.length, 0u);
       if (r.kind == DecodeKind::kKey && r.key.scanCode != 0) scanCodes.push_back(r.key.scanCode);
@@ -99,12 +99,12 @@ TEST(AltNumberResetTest, ResetForgetsTheNumber) {
   KeyDecoder decoder;
   std::string digits = AltPad(6) + AltPad(5);
   std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(digits.data()), digits.size());
-  while (!bytes.empty()) bytes = bytes.subspan(DecodeNextKey(bytes, 0, decoder).length);
+  while (!bytes.empty()) bytes = bytes.subspan(DecodeNextKey(bytes, 0, 0, decoder).length);
   ASSERT_TRUE(decoder.altNumberOpen);
   ResetKeyDecoder(decoder);
   EXPECT_FALSE(decoder.altNumberOpen);
   std::string release = kAltRelease;
-  DecodeResult r = DecodeNextKey(std::span(reinterpret_cast<const uint8_t*>(release.data()), release.size()), 0, decoder);
+  DecodeResult r = DecodeNextKey(std::span(reinterpret_cast<const uint8_t*>(release.data()), release.size()), 0, 0, decoder);
   EXPECT_EQ(r.kind, DecodeKind::kDrop);
 }
 

@@ -325,7 +325,6 @@ TEST_F(PictureChanges, CursorBlinkRepaintsOnlyItsCell) {
   view.cursorX = 40;  // moving while hidden shows nothing new
   picture.Draw(screen.bytes, view);
   EXPECT_TRUE(picture.changed.empty());
-  EXPECT_EQ(picture.state->cursorX, 0);
 }
 
 TEST_F(PictureChanges, CursorMoveRepaintsBothCells) {
@@ -333,8 +332,6 @@ TEST_F(PictureChanges, CursorMoveRepaintsBothCells) {
   picture.Draw(screen.bytes, view);
   ASSERT_EQ(picture.changed.size(), 1u) << "two neighbouring cells make one run";
   EXPECT_EQ(picture.changed[0].width, 18);
-  EXPECT_EQ(picture.state->cursorX, 4);
-  EXPECT_EQ(picture.state->cursorY, 2);
   EXPECT_EQ(FromScratchDifference(), "");
 }
 

@@ -339,6 +339,23 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"BrokenUtf8Ignored", "\xC3(\x80", {'('}}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+// A text event as full as SDL makes one (31 bytes before its ending 0, as
+// a paste or an input method gives): every character is a keystroke, the
+// last one too.
+TEST(WindowKeys, AFullTextEventTypesEveryCharacter) {
+  const std::string ascii = "abcdefghijklmnopqrstuvwxyz01234";
+  const std::string umlauts = "äöüäöüäöüäöüäöüx";  // 15 two-byte characters and one more
+  ASSERT_EQ(ascii.size() + 1, sizeof(SDL_TextInputEvent{}.text));
+  ASSERT_EQ(umlauts.size() + 1, sizeof(SDL_TextInputEvent{}.text));
+  Keystrokes typed;
+  for (char c : ascii) typed.push_back(Byte(static_cast<uint8_t>(c)));
+  EXPECT_EQ(Show(Translate({TextEvent(ascii.c_str())})), Show(typed));
+  typed.clear();
+  for (int i = 0; i < 5; ++i) typed.insert(typed.end(), {Byte(0x84), Byte(0x94), Byte(0x81)});
+  typed.push_back(Byte('x'));
+  EXPECT_EQ(Show(Translate({TextEvent(umlauts.c_str())})), Show(typed));
+}
+
 // No key counts twice, and a held key adds nothing while keys still wait.
 TEST(WindowKeys, ACharacterKeyTypesOnceThroughItsText) {
   EXPECT_EQ(Show(Translate(Press(SDL_SCANCODE_E, SDLK_e, 0, "é"))), Show({Byte(0x82)}));

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Runs every CTest test of one build tree and reports on an 80-column
-# terminal: a passing test is counted, not listed; a failing one shows its
-# output; a skipped one is listed at the end with the reason it gave.
-#   tools/run-tests.sh BUILD_DIR "what the tree is"
+# Runs the CTest tests of one build tree, all of them or those of one label,
+# and reports on an 80-column terminal: a passing test is counted, not
+# listed; a failing one shows its output; a skipped one is listed at the end
+# with the reason it gave.
+#   tools/run-tests.sh BUILD_DIR "what the tree is" [LABEL]
 set -euo pipefail
 build=$1
 label=${2:-$1}
+only=()
+[ -n "${3:-}" ] && only=(-L "$3")
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-count=$(ctest --test-dir "$build" -N | sed -n 's/^Total Tests: *//p')
+count=$(ctest --test-dir "$build" "${only[@]}" -N | sed -n 's/^Total Tests: *//p')
 echo "testing: ${count:-?} tests, $label ($build/)"
 status=0
-ctest --test-dir "$build" -j "$jobs" --output-on-failure 2>&1 |
+ctest --test-dir "$build" "${only[@]}" -j "$jobs" --output-on-failure 2>&1 |
   awk '
     /^ *Start +[0-9]+: / { next }
     /^Internal ctest changing into directory/ || /^Test project / { next }

@@ -105,8 +105,6 @@ void DrawPicture(const Cell* screen, int rows, int cursorX, int cursorY,
     if (runStart >= 0) AppendRun(runStart, kColumns, row, rows, changed);
   }
   state.redrawAll = false;
-  state.cursorX = cursorDrawn ? cursorX : 0;
-  state.cursorY = cursorDrawn ? cursorY : 0;
 }
 
 size_t ChangedBytes(const std::vector<PictureRect>& changed) {

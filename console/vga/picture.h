@@ -44,8 +44,7 @@ struct PictureRect { int x, y, width, height; };          // in picture pixels
 struct PictureState {              // what the picture shows now
   bool redrawAll = true;           // contents unknown: the next draw paints every cell
   int rows = 25;                   // rows the picture was last drawn for
-  uint32_t shown[80 * 50];         // per cell: character | attribute << 8 | phase bits
-  int cursorX = 0, cursorY = 0;    // where the cursor was drawn (0: nowhere)
+  uint32_t shown[80 * 50];         // per cell: character | attribute << 8 | blink and cursor bits
 };
 
 // Paints into pixels (kPictureWidth x kPictureHeight, 0xAARRGGBB, row pitch
