@@ -110,7 +110,7 @@ endif
 fuzz:
 	@$(MAKE) fuzz-run SECONDS=$(LONG_FUZZ_SECONDS)
 
-# The figures of the README: the micro-benchmarks briefly, then the program
+# The figures of docs/performance.md: the micro-benchmarks briefly, then the program
 # on a pseudo-terminal, checked against the budgets. A Release tree of its
 # own, so that the timings are of optimised code.
 BENCH_MIN_TIME ?= 0.05
@@ -126,7 +126,7 @@ bench:
 clean:
 	rm -rf $(BUILD) build-*/
 
-# ---- The browser (README: Browser) ----
+# ---- The browser (docs/browser.md) ----
 # `make web` builds the page with Debian's emscripten: build-web/index.html,
 # one file with the program inside, that opens from disk or any static
 # host. The host tree's font generator makes its font tables. `make
@@ -153,7 +153,7 @@ bench-web: web-fontgen
 	@JOBS=$(JOBS) bash tests/web/run-page-bench.sh . $(BUILD)/vellumark_fontgen
 bench: bench-web
 
-# ---- The window (README: Window) ----
+# ---- The window (docs/window.md) ----
 # `make run-window` builds and starts the editor in a window of its own; the
 # window's figures join `make bench`. `make bench-window-soak` types keys at
 # the window for SOAK_MINUTES on a loaded machine, every echo checked; it

@@ -1,5 +1,5 @@
 # What a user installs, laid out as a Debian program is: the terminal
-# program with its manual page and the README; where the tree builds it, the
+# program with its manual page, the README and its pages; where the tree builds it, the
 # window program with its manual page, desktop entry, icons and AppStream
 # metadata. `make install` runs these rules under PREFIX and DESTDIR; `make
 # deb` packs them with CPack, one package for each program.
@@ -51,6 +51,12 @@ add_dependencies(programs vellumark vellumark_man_page)
 install(TARGETS vellumark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT terminal)
 install(FILES ${VELLUMARK_MAN_DIR}/vellumark.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT terminal)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT terminal)
+# The README's pages (and its picture) beside it, in the folder its links
+# name, so that they lead somewhere in the installed copy too.
+set(VELLUMARK_DOC_PAGES terminal.md window.md browser.md files.md install.md robustness.md performance.md
+    window.png)
+list(TRANSFORM VELLUMARK_DOC_PAGES PREPEND ${CMAKE_SOURCE_DIR}/docs/ OUTPUT_VARIABLE doc_pages)
+install(FILES ${doc_pages} DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT terminal)
 set(VELLUMARK_COMPONENTS terminal)
 
 # The window program joins the installation (and has its package) in every

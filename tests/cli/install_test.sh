@@ -21,6 +21,9 @@ trap 'rm -rf "$scratch"' EXIT
 window=no
 [ -x "$build/vellumark-window" ] && window=yes
 terminal_files="bin/vellumark share/man/man1/vellumark.1.gz share/doc/vellumark/README.md"
+for page in terminal.md window.md browser.md files.md install.md robustness.md performance.md window.png; do
+  terminal_files+=" share/doc/vellumark/docs/$page"
+done
 metainfo=share/metainfo/org.example.vellumark.window.metainfo.xml
 window_files="bin/vellumark-window share/man/man1/vellumark-window.1.gz
   share/applications/vellumark-window.desktop $metainfo"
@@ -345,6 +348,8 @@ case $kind in
       dpkg-deb -x "$deb" "$staged"
       doc=$staged/usr/share/doc/$package
       grep -q "^License: GPL-2+" "$doc/copyright" || fail "$package's copyright file names no GPL-2+"
+      # Both manual pages point at the README and the window's page beside it.
+      [ -f "$doc/README.md" ] && [ -f "$doc/docs/window.md" ] || fail "$package carries no README and its pages"
       zcat "$doc/changelog.Debian.gz" | head -n 1 | grep -q "^$package ($version-1) " ||
         fail "$package's changelog.Debian.gz does not begin with its version"
       for program in "$staged"/usr/bin/*; do

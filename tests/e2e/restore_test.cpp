@@ -1,4 +1,4 @@
-// What the README promises at every way out, and around every stop: the
+// What docs/terminal.md promises at every way out, and around every stop: the
 // terminal's modes, its cursor shape and xterm's Alt setting put back, keys
 // typed after the end left for nobody, the program stopped and continued by
 // job control as a shell expects, and an end within a bounded time when the

@@ -819,7 +819,7 @@ TEST_F(LinuxConsole, AConsoleInGraphicsModeIsRefused) {
 }
 
 // A SIGKILL cannot be caught: the keyboard stays in key codes, the font and
-// the size the program's. The ways back the README gives: root's kbd_mode
+// the size the program's. The ways back docs/terminal.md gives: root's kbd_mode
 // (the owner's is refused from another console, and kbd_mode wants -f to
 // leave key codes) or Alt+SysRq+R on the console; then Ctrl+Alt+F-keys
 // switch again, and root's setfont puts the system's font back.
@@ -832,7 +832,7 @@ void PrintTo(const KeyboardBack& way, std::ostream* out) { *out << way.name; }
 
 class AfterAKill : public LinuxConsole, public ::testing::WithParamInterface<KeyboardBack> {};
 
-TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsTheReadmeSays) {
+TEST_P(AfterAKill, TheKeyboardAndFontComeBackAsDocumented) {
   if (parts->kbdMode.empty() || parts->setfont.empty()) {
     GTEST_SKIP() << "kbd_mode or setfont is missing (Debian package kbd)";
   }
