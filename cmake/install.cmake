@@ -124,8 +124,9 @@ set(CPACK_DEBIAN_TERMINAL_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_TERMINAL_DESCRIPTION
     "${PROJECT_DESCRIPTION}
 An 80-column, 16-colour text screen in 25 or 50 rows, a 200-line canvas and
-ten pages, drawn on the terminal it is started in. Drawings live in memory
-only; nothing is written to a file.")
+ten pages, drawn on the terminal it is started in. Named files (ANSI,
+ASCII, PCBoard, BIN, XBin) are opened and saved, and every changed page is
+kept on the way out; without a name nothing is written to a file.")
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME vellumark-window)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_WINDOW_DESCRIPTION
@@ -133,7 +134,9 @@ set(CPACK_DEBIAN_WINDOW_DESCRIPTION
 The same editor in a window of its own, showing what a VGA monitor showed:
 the VGA's fonts and 16 colours, blinking characters and the blinking
 underline cursor, scaled by whole factors. It can be started from the
-desktop's menu. Drawings live in memory only; nothing is written to a file.")
+desktop's menu. Named or dropped files are opened and saved, and every
+changed page is kept on the way out; without a name nothing is written to a
+file.")
 
 # Each package's copyright file and Debian changelog, and the programs
 # stripped as Debian strips them, are added in the staging tree just before
