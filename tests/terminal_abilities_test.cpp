@@ -194,6 +194,8 @@ const AnswerCase kAnswers[] = {
     {"PenMadeAPaletteEntry", "xterm", "\x1bP1$r0;48;5;16m\x1b\\", ColorMode::kAnsi, false},
     {"PenOfAnotherColour", "xterm", "\x1bP1$r0;48:2::1:2:4m\x1b\\", ColorMode::kAnsi, false},
     {"PenAsAForeground", "xterm", "\x1bP1$r0;38:2::1:2:3m\x1b\\", ColorMode::kAnsi, false},
+    // Some terminals count DECRQSS's Ps the other way: 0 with the pen.
+    {"PenKeptUnderTheOtherCount", "xterm", "\x1bP0$r0;48:2::1:2:3m\x1b\\", ColorMode::kDirect, false},
     {"PenRequestInvalid", "xterm", "\x1bP0$r\x1b\\", ColorMode::kAnsi, false},
     {"PenKeptThenNoRgb", "xterm", "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1bP0+r524742\x1b\\", ColorMode::kDirect, false},
     // A description that promised 256 colours is not asked, and an answer

@@ -307,6 +307,30 @@ TEST(KeyDecoderTest, TextMixesGlyphsAndCharactersWithoutOne) {
   EXPECT_EQ(d.results.back().key.character, 'C');
 }
 
+// C0h and C1h could only begin an overlong form of ASCII (C1 81 would be
+// "A"), which no terminal sends: the lead is dropped by itself, its
+// continuation then as a stray one, and the byte after a lone lead is read
+// anew.
+TEST(KeyDecoderTest, OverlongLeadsTypeNothing) {
+  const struct {
+    std::string bytes;
+    size_t drops;
+  } cases[] = {
+      {"\xc1\x81", 2}, {"\xc0\x80", 2}, {"\xc1\xbf", 2}, {"\xc0\xaf", 2}, {"\xc1", 1}, {"\xc0", 1},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    Decoded d = DecodeAll(c.bytes + "k", 0, decoder);
+    ASSERT_EQ(d.results.size(), c.drops + 1) << testing::PrintToString(c.bytes);
+    for (size_t i = 0; i < c.drops; ++i) {
+      EXPECT_EQ(d.results[i].kind, DecodeKind::kDrop) << testing::PrintToString(c.bytes);
+      EXPECT_EQ(d.results[i].length, 1u) << testing::PrintToString(c.bytes);
+    }
+    EXPECT_EQ(d.results.back().kind, DecodeKind::kKey);
+    EXPECT_EQ(d.results.back().key.character, 'k') << testing::PrintToString(c.bytes);
+  }
+}
+
 TEST(KeyDecoderTest, BackspaceIsTheByteTheTerminalNamesAndTheOtherIsCtrlBackspace) {
   KeyDecoder decoder;
   decoder.backspaceByte = 0x08;

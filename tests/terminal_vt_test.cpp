@@ -78,6 +78,48 @@ VtLayout GermanLayout() {
   return layout;
 }
 
+// A Dvorak keyboard: the letters and most punctuation elsewhere, so that
+// the key where a US keyboard has I types c, and the one with C types j.
+VtLayout DvorakLayout() {
+  VtLayout layout = UsLayout();
+  const char* rows[] = {"',.pyfgcrl/=", "aoeuidhtns-", ";qjkxbmwvz"};
+  const int firsts[] = {KEY_Q, KEY_A, KEY_Z};
+  const char kShifted[][2] = {{'\'', '"'}, {',', '<'}, {'.', '>'}, {'/', '?'}, {'=', '+'}, {'-', '_'}, {';', ':'}};
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; rows[row][i] != 0; ++i) {
+      char c = rows[row][i];
+      uint16_t plain = Latin(c), shifted = Latin(c);
+      if (c >= 'a' && c <= 'z') {
+        plain = Letter(c);
+        shifted = Letter(static_cast<char>(c - 32));
+      }
+      for (const auto& pair : kShifted) {
+        if (pair[0] == c) shifted = Latin(pair[1]);
+      }
+      int code = firsts[row] + i;
+      layout.entries[0][code] = layout.entries[2][code] = plain;
+      layout.entries[1][code] = layout.entries[3][code] = shifted;
+    }
+  }
+  return layout;
+}
+
+// A Russian keyboard: every letter key types a Cyrillic letter, none of
+// which the US keyboard has (nor code page 437).
+VtLayout RussianLayout() {
+  VtLayout layout = UsLayout();
+  const char32_t* rows[] = {U"йцукенгшщзхъ", U"фывапролджэ", U"ячсмитьбю"};
+  const int firsts[] = {KEY_Q, KEY_A, KEY_Z};
+  for (int row = 0; row < 3; ++row) {
+    for (int i = 0; rows[row][i] != 0; ++i) {
+      int code = firsts[row] + i;
+      layout.entries[0][code] = layout.entries[2][code] = Unicode(rows[row][i]);
+      layout.entries[1][code] = layout.entries[3][code] = Unicode(rows[row][i] - 0x20);
+    }
+  }
+  return layout;
+}
+
 // Steps: a key code pressed, or released where negative. What came out, in
 // order: a byte as its number, an extended key as 0:scan code, a break, a
 // switch to virtual terminal n as vt n.
@@ -190,6 +232,32 @@ TEST(VtKeysTest, TypedCharactersFollowTheLayout) {
   VtLayout us = UsLayout();
   us.rightAltIsAlt = true;
   EXPECT_EQ(Translate(us, keyboard, {KEY_RIGHTALT, KEY_X}), "0:45");
+}
+
+// Ctrl and Alt go with the letter the layout puts on a key: Ctrl+C, the
+// break, is the key that types c. Where the layout's letter is none of the
+// US keyboard's, they go with the key at that place.
+TEST(VtKeysTest, CtrlAndAltFollowTheLettersOfTheLayout) {
+  VtLayout dvorak = DvorakLayout();
+  EXPECT_EQ(Translate(dvorak, VtKeyboard{}, {KEY_I, KEY_C, KEY_SEMICOLON}), "99 106 115");
+  EXPECT_EQ(Translate(dvorak, VtKeyboard{}, {KEY_LEFTCTRL, KEY_C, KEY_SEMICOLON, KEY_SLASH, KEY_I}), "10 19 26 break");
+  EXPECT_EQ(Translate(dvorak, VtKeyboard{}, {KEY_LEFTALT, KEY_S, KEY_X, KEY_Q}), "0:24 0:16 0:40");
+
+  VtLayout russian = RussianLayout();
+  std::vector<int> letterKeys;
+  for (int first : {KEY_Q, KEY_A, KEY_Z}) {
+    int last = first == KEY_Q ? KEY_P : first == KEY_A ? KEY_L : KEY_M;
+    for (int code = first; code <= last; ++code) letterKeys.push_back(code);
+  }
+  std::vector<int> withCtrl = {KEY_LEFTCTRL};
+  withCtrl.insert(withCtrl.end(), letterKeys.begin(), letterKeys.end());
+  EXPECT_EQ(Translate(russian, VtKeyboard{}, withCtrl),
+            "17 23 5 18 20 25 21 9 15 16 1 19 4 6 7 8 10 11 12 26 24 break 22 2 14 13");
+  std::vector<int> withAlt = {KEY_LEFTALT};
+  withAlt.insert(withAlt.end(), letterKeys.begin(), letterKeys.end());
+  EXPECT_EQ(Translate(russian, VtKeyboard{}, withAlt),
+            "0:16 0:17 0:18 0:19 0:20 0:21 0:22 0:23 0:24 0:25 0:30 0:31 0:32 0:33 0:34 0:35 0:36 0:37 0:38 "
+            "0:44 0:45 0:46 0:47 0:48 0:49 0:50");
 }
 
 // Modifiers held through a switch back to our console are the kernel's

@@ -233,6 +233,23 @@ TEST_F(WindowPicture, CursorBlinkSendsOneCell) {
   EXPECT_EQ(CompareWithReference(screen), "");
 }
 
+// Covered and shown again, the window's pixels are the desktop's to lose:
+// the output owed whole is laid whole, though no cell changed, and with a
+// cell that did.
+TEST_F(WindowPicture, AnExposedOutputIsLaidWhole) {
+  ASSERT_TRUE(screen_->outputKeepsPixels) << "the software renderer lays only what changed";
+  Screen screen = EveryGlyph(25);
+  UpdateAndLay(screen);
+  for (bool cellChanged : {false, true}) {
+    SDL_SetRenderDrawColor(screen_->renderer, 255, 0, 255, 255);
+    SDL_RenderClear(screen_->renderer);  // what the desktop left in its place
+    OweWholeOutput(*screen_);
+    if (cellChanged) Put(screen, 40, 12, 'y', 0x4E);
+    Update(screen);
+    EXPECT_EQ(CompareWithReference(screen), "") << (cellChanged ? "with a cell changed" : "with no cell changed");
+  }
+}
+
 TEST_F(WindowPicture, ModeChangeRepaintsTheWholePicture) {
   Screen screen = EveryGlyph(25);
   UpdateAndLay(screen);

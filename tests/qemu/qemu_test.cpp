@@ -700,6 +700,29 @@ TEST_F(LinuxConsole, AStopGivesTheConsoleBackUntilTheProgramContinues) {
   ExpectConsoleAsBefore();
 }
 
+// A key typed before the keyboard gives key codes came as a byte, and a
+// byte read as a key code is a key: "-" is 2Dh, the X key's press. Typed
+// ahead of the start, or while the program is stopped, it is dropped, not
+// typed as "x".
+TEST_F(LinuxConsole, KeysTypedBeforeTheKeyCodesAreDropped) {
+  SendOrder(*machine, "show 1");
+  ASSERT_EQ(AwaitLine(*machine, {"shown", "error"}, kExitTimeoutMs), "shown 1");
+  ASSERT_TRUE(SendChord(*machine, {"minus"}));
+  AwaitChordsOver(*machine);
+  StartProgram();
+  ExpectScreenAfter(TypeText("ahead"));
+  const std::string textMode = StateField(stateBefore, "kbmode");
+  SendOrder(*machine, "kill " + std::to_string(SIGTSTP));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  ASSERT_EQ(StateField(AwaitState("kbmode", textMode), "kbmode"), textMode) << "the keyboard was not given back";
+  ASSERT_TRUE(SendChord(*machine, {"minus"}));
+  AwaitChordsOver(*machine);
+  SendOrder(*machine, "kill " + std::to_string(SIGCONT));
+  ASSERT_EQ(AwaitLine(*machine, {"killed"}, kExitTimeoutMs).rfind("killed", 0), 0u);
+  ASSERT_EQ(StateField(AwaitState("kbmode", "2"), "kbmode"), "2") << "the keyboard was not taken again";
+  ExpectScreenAfter(TypeText("again"));
+}
+
 // Continued while another VT is shown, the program leaves the console's
 // palette and font alone until its own VT is shown again.
 TEST_F(LinuxConsole, ContinuedBehindAnotherVtWaitsToBeShown) {
