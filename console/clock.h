@@ -24,6 +24,12 @@ constexpr int64_t NextFrameNs(FrameClock clock, int64_t nowNs) {
   return (nowNs / clock.periodNs + 1) * clock.periodNs;
 }
 
+// Waits until the first frame of `clock` (counting from epochNs) after the
+// time nowNs() gives when called has begun: `wait` is the backend's sleep,
+// for up to timeoutMs (the time left, rounded up), which may end early (a
+// key came, a signal) and is then called again for what is left.
+void WaitForNextFrame(FrameClock clock, int64_t epochNs, int64_t (*nowNs)(), void (*wait)(int timeoutMs));
+
 // A blink that is on for halfPeriod, then off for halfPeriod, from epoch on.
 struct BlinkClock {
   int64_t epochMs;

@@ -3,6 +3,8 @@
 // other from time 0.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/clock.h"
 
 namespace {
@@ -46,6 +48,51 @@ TEST(FrameClock, NextFrameIsTheFirstStartAfterNow) {
   };
   for (const FrameRow& row : rows) {
     EXPECT_EQ(NextFrameNs(row.clock, row.nowNs), row.nextFrameNs) << "at " << row.nowNs << " ns";
+  }
+}
+
+// A fake clock for the frame wait: each wait ends after the backend's
+// own time, or early where the row says (a key came).
+int64_t fakeNowNs;
+std::vector<int64_t> earlyEndsNs;  // how long each wait lasts, in order; past its end waits run out
+std::vector<int> timeoutsMs;
+
+int64_t FakeNow() { return fakeNowNs; }
+void FakeWait(int timeoutMs) {
+  size_t index = timeoutsMs.size();
+  timeoutsMs.push_back(timeoutMs);
+  fakeNowNs += index < earlyEndsNs.size() ? earlyEndsNs[index] : int64_t{timeoutMs} * 1000000;
+}
+
+// The wait ends only once the next frame has begun: a sleep cut short is
+// slept again for what is left, rounded up to the millisecond.
+TEST(FrameClock, WaitForNextFrameSleepsUntilTheFrameHasBegun) {
+  struct Row {
+    const char* what;
+    FrameClock clock;
+    int64_t epochNs;
+    int64_t startNs;
+    std::vector<int64_t> waitsNs;  // how long the backend's waits last
+    std::vector<int> timeoutsMs;   // what they were asked for
+    int64_t endNs;
+  };
+  const int64_t ms = 1000000, vga = kVgaFrames.periodNs;
+  const Row rows[] = {
+      {"one sleep", kVgaFrames, 0, 0, {}, {15}, 15 * ms},
+      {"rounded up", kVgaFrames, 0, vga - 1, {}, {1}, vga - 1 + ms},
+      {"at a frame's start the next one", kVgaFrames, 0, vga, {}, {15}, vga + 15 * ms},
+      {"cut short twice", kVgaFrames, 0, 0, {3 * ms, 5 * ms}, {15, 12, 7}, 15 * ms},
+      {"a key at the very end", kTerminalFrames, 0, 0, {16 * ms}, {17, 1}, 17 * ms},
+      {"from the clock's epoch", kVgaFrames, 5 * ms, 5 * ms, {}, {15}, 20 * ms},
+  };
+  for (const Row& row : rows) {
+    fakeNowNs = row.startNs;
+    earlyEndsNs = row.waitsNs;
+    timeoutsMs.clear();
+    WaitForNextFrame(row.clock, row.epochNs, FakeNow, FakeWait);
+    EXPECT_EQ(timeoutsMs, row.timeoutsMs) << row.what;
+    EXPECT_EQ(fakeNowNs, row.endNs) << row.what;
+    EXPECT_GE(fakeNowNs, row.epochNs + NextFrameNs(row.clock, row.startNs - row.epochNs)) << row.what;
   }
 }
 

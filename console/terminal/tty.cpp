@@ -166,9 +166,8 @@ void WakeMainLoop() {
 void OnResize(int) { resizeSignalled = 1; WakeMainLoop(); }
 void OnStop(int signalNumber) { stopSignal = signalNumber; WakeMainLoop(); }
 void OnContinue(int) { continueSignalled = 1; WakeMainLoop(); }
-// The first ending signal decides the exit status; later ones change nothing.
 void OnEnd(int signalNumber) {
-  if (endingSignal == 0) endingSignal = signalNumber;
+  NoteEndingSignal(endingSignal, signalNumber);
   WakeMainLoop();
 }
 
@@ -492,15 +491,11 @@ int64_t NextBlinkMs() {
 
 // ---- Reading keys ----
 
-[[noreturn]] void EndOnSignal(int signalNumber) { EndProgram(128 + signalNumber); }
+[[noreturn]] void EndOnSignal(int signalNumber) { EndProgram(StatusOfEndingSignal(signalNumber)); }
 
 void DeliverVtEvent(const VtEvent& event) {
-  if (event.kind == VtEventKind::kBreak) {
-    ReportBreak();
-    return;
-  }
   if (IsKeystroke(event.before)) QueueKeystroke(terminal.keys, event.before);
-  QueueKeystroke(terminal.keys, event.key);
+  DeliverKey(terminal.keys, event.given);
 }
 
 // The bytes at the front of the input are done with.
@@ -546,8 +541,7 @@ void DecodeInput() {
       break;
     }
     switch (result.kind) {
-      case DecodeKind::kKey:
-      case DecodeKind::kBreak: DeliverKey(terminal.keys, DecodedKey(result)); break;
+      case DecodeKind::kKey: DeliverKey(terminal.keys, result.given); break;
       case DecodeKind::kReport: ReadAnswer(bytes.first(result.length)); break;
       case DecodeKind::kDrop: ReadCursorColor(bytes.first(result.length)); break;
       default: break;
@@ -693,12 +687,7 @@ void BackendFlushKeystrokes() {
 // come meanwhile are read, so a Ctrl+C during an animation is not missed.
 void BackendWaitFrame() {
   PresentScreen();
-  int64_t now = MonotonicNs();
-  int64_t nextFrame = NextFrameNs(kTerminalFrames, now);
-  while (now < nextFrame) {
-    ReadInput(static_cast<int>((nextFrame - now + 999999) / 1000000));
-    now = MonotonicNs();
-  }
+  WaitForNextFrame(kTerminalFrames, 0, MonotonicNs, ReadInput);
 }
 
 // On the program's own VT the console itself changes to 50 rows.

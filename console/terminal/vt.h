@@ -50,18 +50,13 @@ struct VtKeyboard {
   char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };
 
-enum class VtEventKind : uint8_t {
-  kNone,
-  kKeystroke,  // `key`
-  kBreak,      // Ctrl+Break (Ctrl+Pause, Ctrl+C)
-  kSwitch,     // Ctrl+Alt+F1..F12: show virtual terminal `terminal`
-};
-
+// What a press or release gives: a keystroke or Ctrl+Break, with a dead
+// key's accent typed by itself ahead of the keystroke, or the console's own
+// switch to another virtual terminal (Ctrl+Alt+F1..F12).
 struct VtEvent {
-  VtEventKind kind = VtEventKind::kNone;
-  Keystroke key = kNoKeystroke;
-  int terminal = 0;
-  Keystroke before = kNoKeystroke;  // a dead key's accent typed by itself ahead of `key`
+  KeyResult given = kNoKey;
+  Keystroke before = kNoKeystroke;  // the accent ahead of `given`, or none
+  int switchTo = 0;                 // the virtual terminal to show; 0: none
 };
 
 // The character a keymap entry types (a Unicode character), or 0 for an

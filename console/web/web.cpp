@@ -244,12 +244,7 @@ void BackendFlushKeystrokes() { EmptyKeyQueue(web.keys); }
 // by the page, so a Ctrl+Break during a slide is not missed.
 void BackendWaitFrame() {
   PresentScreen();
-  int64_t now = MonotonicNs();
-  int64_t nextFrame = FrameStartNs(FrameNumber(now) + 1);
-  while (now < nextFrame) {
-    WaitForPage(MsUntil(nextFrame, now));
-    now = MonotonicNs();
-  }
+  WaitForNextFrame(kVgaFrames, web.epochNs, MonotonicNs, WaitForPage);
   FrameWaited();
 }
 
