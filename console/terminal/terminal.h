@@ -25,7 +25,6 @@
 
 constexpr int kMaxRows = 50;
 constexpr int kMaxCells = 80 * kMaxRows;
-constexpr int kBlinkHalfPeriodMs = 267;  // a VGA blinks characters about twice a second
 constexpr int kSyncFrameBytes = 1024;    // frames larger than this are wrapped in a synchronised update
 
 // What the terminal shows now, as far as the presenter knows: one shadow copy

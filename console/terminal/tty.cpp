@@ -73,7 +73,7 @@ struct TerminalState {
   TerminalAbilities abilities;
   char cursorColorBack[64]; // the terminal's own cursor colour, as it answered; "" when unknown
   int64_t escapeDeadlineMs;  // a partial sequence waits until then; -1: none
-  BlinkClock blink;
+  int64_t blinkEpochNs;    // frame 0 of the VGA's blink, from the first frame drawn
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
   int64_t inputMs[kInputBytes]; // when each of them came
   int inputLength;
@@ -383,7 +383,7 @@ std::string DrawingSetup() {
 // so that the cursor's colour and shape are asked before they are set.
 void BeginDrawing() {
   terminal.drawing = true;
-  terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
+  terminal.blinkEpochNs = MonotonicNs();
   std::string setup = TerminalQuestions(terminal.abilities) + DrawingSetup();
   WriteOut(setup.data(), setup.size());
 }
@@ -462,13 +462,16 @@ void ReadCursorColor(std::span<const uint8_t> sequence) {
 
 // ---- Presenting ----
 
+// Characters blink as on the VGA, in frames of its clock.
+int64_t BlinkFrame() { return FrameAt(kVgaFrames, terminal.blinkEpochNs, MonotonicNs()); }
+
 void PresentScreen() {
   if (!terminal.drawing) BeginDrawing();
   PresenterState& presenter = terminal.presenter;
   // The last screen stays in view after the end: blinking cells with their
   // characters, whatever the phase.
   bool lastFrame = terminal.exitDeadlineMs >= 0;
-  presenter.blinkVisible = lastFrame || BlinkShown(terminal.blink, MonotonicMs());
+  presenter.blinkVisible = lastFrame || BlinkPhasesAt(BlinkFrame()).charactersShown;
   terminal.output.clear();
   if (terminal.facts.report.kittyKeyboard >= 0 && !terminal.kittyPushed && !terminal.linuxConsole) {
     // Disambiguated keys: Esc at once, and the keys whose legacy forms collide.
@@ -483,10 +486,12 @@ void PresentScreen() {
   WriteOut(terminal.output.data(), terminal.output.size());
 }
 
-// The next moment the picture changes by itself: the blink's next phase.
+// The next moment the picture changes by itself: the blink's next phase,
+// rounded up so that the wait never ends before it.
 int64_t NextBlinkMs() {
   if (!terminal.presenter.hadBlinkingCell) return -1;
-  return NextBlinkChangeMs(terminal.blink, MonotonicMs());
+  int64_t changeNs = FrameStartNs(kVgaFrames, terminal.blinkEpochNs, NextCharacterBlinkChangeFrame(BlinkFrame()));
+  return (changeNs + 999999) / 1000000;
 }
 
 // ---- Reading keys ----

@@ -134,10 +134,10 @@ void IgnoreOtherEvents() {
 
 // ---- The picture and its clock ----
 
-int64_t CurrentFrame() { return MonotonicNs() / kVgaFrames.periodNs; }
+int64_t CurrentFrame() { return FrameAt(kVgaFrames, 0, MonotonicNs()); }
 
 // The next time the picture changes by itself.
-int64_t NextBlinkChangeNs() { return NextBlinkChangeFrame(CurrentFrame()) * kVgaFrames.periodNs; }
+int64_t NextBlinkChangeNs() { return FrameStartNs(kVgaFrames, 0, NextBlinkChangeFrame(CurrentFrame())); }
 
 void NameCurrentPage(int page) {
   if (windowState.titlePage == page) return;
