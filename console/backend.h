@@ -1,8 +1,8 @@
 // The seam between the console core and the backend that shows the screen
 // and delivers keystrokes. Exactly one backend is linked into each program,
-// chosen at link time, each in a folder of its own: terminal/ (vellumark),
-// window/ (vellumark-window), web/ (the page) and headless/ (the tests'
-// twin). A backend defines the Backend functions below; the core defines the
+// chosen at link time, each in a folder of its own: terminal/ (vellumark,
+// with vt/ where it runs on a Linux console of its own), window/
+// (vellumark-window), web/ (the page) and headless/ (the tests' twin). A backend defines the Backend functions below; the core defines the
 // rest, and only the core writes the shared console record. Private to
 // console/.
 #pragma once

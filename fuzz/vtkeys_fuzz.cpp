@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 
 namespace {
 

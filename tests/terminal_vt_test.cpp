@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 #include "terminal_description.h"
 
 // After the test framework: the kernel's keyboard header brings macros

@@ -25,7 +25,7 @@
 #include "console/key_queue.h"
 #include "console/signals.h"
 #include "console/terminal/terminal.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt.h"
 
 namespace {
 

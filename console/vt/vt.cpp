@@ -25,7 +25,7 @@
 
 #include "console/palette.h"
 #include "console/signals.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt.h"
 #include "console/vga/font.h"
 
 namespace {

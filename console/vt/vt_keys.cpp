@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/glyphs.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 
 namespace {
 
