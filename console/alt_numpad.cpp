@@ -21,3 +21,12 @@ int StepAltNumpad(AltNumpad& entry, AltNumpadEvent event, int digit) {
   }
   return kNoAltNumpadByte;
 }
+
+bool TakeAltNumpadKey(AltNumpad& entry, bool altHeld, int keypadDigit, bool repeat) {
+  if (!altHeld || keypadDigit < 0 || keypadDigit > 9) {
+    StepAltNumpad(entry, AltNumpadEvent::kOtherKey);
+    return false;
+  }
+  StepAltNumpad(entry, repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit, keypadDigit);
+  return true;
+}

@@ -28,3 +28,12 @@ constexpr int kNoAltNumpadByte = -1;
 // byte typed by number, or kNoAltNumpadByte. 0 gives nothing, as on the PC:
 // a lone 0 would read as the first half of an extended key.
 int StepAltNumpad(AltNumpad& entry, AltNumpadEvent event, int digit = 0);
+
+constexpr int kNotAKeypadDigit = -1;
+
+// The gate in front of the machine for a key pressed (or repeated by the
+// desktop) other than Alt and the other modifiers: with Alt held, a keypad
+// digit (0 to 9; kNotAKeypadDigit for any other key, the keypad's point
+// too) goes into the number, and true says the key gives nothing of its
+// own; any other key ends the number and is read as usual.
+bool TakeAltNumpadKey(AltNumpad& entry, bool altHeld, int keypadDigit, bool repeat);

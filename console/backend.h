@@ -1,8 +1,8 @@
 // The seam between the console core and the backend that shows the screen
 // and delivers keystrokes. Exactly one backend is linked into each program,
-// chosen at link time, each in a folder of its own: terminal/ (vellumark),
-// window/ (vellumark-window), web/ (the page) and headless/ (the tests'
-// twin). A backend defines the Backend functions below; the core defines the
+// chosen at link time, each in a folder of its own: terminal/ (vellumark,
+// with vt/ where it runs on a Linux console of its own), window/
+// (vellumark-window), web/ (the page) and headless/ (the tests' twin). A backend defines the Backend functions below; the core defines the
 // rest, and only the core writes the shared console record. Private to
 // console/.
 #pragma once
@@ -12,19 +12,23 @@
 
 // A keystroke as the PC keyboard BIOS gives it: a character code, and the
 // scan code that matters when the character code is 0 (an extended key).
-// (0, 0) is Ctrl+Break's keystroke.
 struct Keystroke {
   uint8_t character;
   uint8_t scanCode;
 };
 
-// "No code": the BIOS gives nothing for this combination and the key is
-// dropped. An extended key with scan code 255, which no PC key has.
+// No key: the BIOS gives no code for this combination (the key is
+// dropped), or no keystroke is waiting. An extended key with scan code 255,
+// which no PC key has.
 constexpr Keystroke kNoKeystroke = {0, 0xFF};
 constexpr bool IsKeystroke(Keystroke key) { return !(key.character == 0 && key.scanCode == 0xFF); }
 
+// The keystroke the BIOS puts in its buffer for Ctrl+Break, read as Ctrl+C.
+// No backend gives it: Ctrl+Break comes as a KeyResult of its own kind.
+constexpr Keystroke kBreakKeystroke = {0, 0};
+
 // What one input event gives the program, in every backend: a keystroke to
-// queue, Ctrl+Break, or nothing at all.
+// queue, Ctrl+Break, or nothing at all. The one result for a key.
 enum class KeyResultKind : uint8_t { kNothing, kKeystroke, kBreak };
 
 struct KeyResult {
@@ -54,6 +58,10 @@ struct ConsoleState {
 };
 
 extern ConsoleState console;
+
+// The exit status after Ctrl+Break, and after the interrupt signal, which is
+// Ctrl+Break from outside.
+constexpr int kBreakStatus = 255;
 
 // Ctrl+Break was pressed (or the interrupt signal came): the core acts on it
 // at the next key read. Defined by the core, called by the backends.

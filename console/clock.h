@@ -1,7 +1,8 @@
 // The clocks every backend paces the screen by: a monotonic time, a frame
-// clock that WaitVerticalRetrace follows (a display's refresh), and a blink
-// clock whose phase says whether blinking characters show. Pure arithmetic
-// over times passed in, so tests give the time. Private to console/.
+// clock that WaitVerticalRetrace follows (a display's refresh), and the
+// VGA's blink, counted in its frames, whose phases say whether blinking
+// characters and the cursor show. Pure arithmetic over times passed in, so
+// tests give the time. Private to console/.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +25,46 @@ constexpr int64_t NextFrameNs(FrameClock clock, int64_t nowNs) {
   return (nowNs / clock.periodNs + 1) * clock.periodNs;
 }
 
-// A blink that is on for halfPeriod, then off for halfPeriod, from epoch on.
-struct BlinkClock {
-  int64_t epochMs;
-  int64_t halfPeriodMs;
-};
+// Waits until the first frame of `clock` (counting from epochNs) after the
+// time nowNs() gives when called has begun: `wait` is the backend's sleep,
+// for up to timeoutMs (the time left, rounded up), which may end early (a
+// key came, a signal) and is then called again for what is left.
+void WaitForNextFrame(FrameClock clock, int64_t epochNs, int64_t (*nowNs)(), void (*wait)(int timeoutMs));
 
-constexpr bool BlinkShown(BlinkClock clock, int64_t nowMs) {
-  return (nowMs - clock.epochMs) / clock.halfPeriodMs % 2 == 0;
+// The frame of `clock` under way at nowNs, counting frames from epochNs,
+// and the time a frame begins.
+constexpr int64_t FrameAt(FrameClock clock, int64_t epochNs, int64_t nowNs) {
+  return (nowNs - epochNs) / clock.periodNs;
+}
+constexpr int64_t FrameStartNs(FrameClock clock, int64_t epochNs, int64_t frame) {
+  return epochNs + frame * clock.periodNs;
 }
 
-// When the phase next changes after nowMs.
-constexpr int64_t NextBlinkChangeMs(BlinkClock clock, int64_t nowMs) {
-  return clock.epochMs + ((nowMs - clock.epochMs) / clock.halfPeriodMs + 1) * clock.halfPeriodMs;
+// The VGA's blinks count frames of its 70 Hz clock (kVgaFrames): the
+// cursor shows for 8 frames and hides for 8 (114 ms each), blinking
+// characters show for 16 and hide for 16 (228.6 ms), both from frame 0.
+// Every backend blinks by them: the window and the page their picture's
+// cursor and characters, the terminal its characters (a terminal's cursor
+// blinks by itself).
+constexpr int64_t kCursorBlinkFrames = 8;
+constexpr int64_t kCharacterBlinkFrames = 16;
+
+struct BlinkPhases {
+  bool charactersShown;  // bit-7 cells show their character, not only their background
+  bool cursorShown;
+};
+
+constexpr BlinkPhases BlinkPhasesAt(int64_t frame) {
+  return {frame / kCharacterBlinkFrames % 2 == 0, frame / kCursorBlinkFrames % 2 == 0};
+}
+
+// The next frame at which the picture changes by itself: the cursor's next
+// phase, which every change of the characters' blink falls on too.
+constexpr int64_t NextBlinkChangeFrame(int64_t frame) {
+  return (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
+}
+
+// The next frame at which the characters' blink changes.
+constexpr int64_t NextCharacterBlinkChangeFrame(int64_t frame) {
+  return (frame / kCharacterBlinkFrames + 1) * kCharacterBlinkFrames;
 }

@@ -64,7 +64,7 @@ void WriteTeletypeByte(uint8_t byte) {
 [[noreturn]] void EndOnBreak() {
   BackendFlushKeystrokes();
   WriteStandardText("^C\r\n");
-  EndProgram(255);
+  EndProgram(kBreakStatus);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ uint8_t ReadKeyCode() {
   if (console.breakPending) EndOnBreak();
   Keystroke key = BackendTakeKeystroke();
   if (key.character != 0) return key.character;
-  if (key.scanCode == 0) return kKeyCtrlC;  // the BIOS's Ctrl+Break keystroke
+  if (key.scanCode == kBreakKeystroke.scanCode) return kKeyCtrlC;
   console.heldScanCode = key.scanCode;
   return 0;
 }

@@ -19,10 +19,10 @@ void QueueKeystroke(KeyQueue<kCapacity>& queue, Keystroke key) {
   queue.count++;
 }
 
-// {0, 0} when the queue is empty.
+// kNoKeystroke when the queue is empty.
 template <int kCapacity>
 Keystroke TakeQueuedKeystroke(KeyQueue<kCapacity>& queue) {
-  if (queue.count == 0) return {0, 0};
+  if (queue.count == 0) return kNoKeystroke;
   Keystroke key = queue.keys[queue.head];
   queue.head = (queue.head + 1) % kCapacity;
   queue.count--;

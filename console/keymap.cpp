@@ -92,6 +92,8 @@ constexpr PcKeyCodes kPcKeyboard[static_cast<int>(PcKey::kCount)] = {
     /* PEnter */ {Byte(kKeyEnter), Byte(kKeyEnter), Byte(kKeyCtrlEnter), Ext(kScanAltPadEnter)},
     /* keypad 5 with Num Lock off: only Ctrl gives a code */
     /* P5 */ {kNo, kNo, Ext(kScanCtrlPad5), kNo},
+    /* Pause: the BIOS keeps it (it pauses), and Ctrl+Pause is Ctrl+Break */
+    /* Paus */ {kNo, kNo, kNo, kNo},
 };
 // A row left out would shift every row after it.
 static_assert(kPcKeyboard[static_cast<int>(PcKey::kPad5)].ctrl.scanCode == kScanCtrlPad5);
@@ -145,4 +147,10 @@ PcKey PcKeyOfCharacter(char32_t character) {
     if (entry.character == character) return entry.key;
   }
   return PcKey::kNone;
+}
+
+PcKey KeyOfLayoutCharacter(PcKey place, char32_t character) {
+  if (!TypesCharacter(place) || character <= 0x20 || character >= 0x7F) return place;
+  PcKey byLayout = PcKeyOfCharacter(character);
+  return byLayout >= PcKey::kA && byLayout <= PcKey::kSlash ? byLayout : place;
 }

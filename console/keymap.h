@@ -23,6 +23,7 @@ enum class PcKey : uint8_t {
   kMinus, kEquals, kLeftBracket, kRightBracket, kSemicolon, kQuote,
   kBackquote, kBackslash, kComma, kPeriod, kSlash,
   kPadSlash, kPadStar, kPadMinus, kPadPlus, kPadEnter, kPad5,
+  kPause,  // gives no code: with Ctrl it is Ctrl+Break
   kCount
 };
 
@@ -54,3 +55,27 @@ PcKey KeypadGreyKey(char digit);
 // The key whose unshifted US character this is ('a', '1', '-', ...; also
 // Esc 27, Tab 9, Enter 13, Backspace 8 and 127, space), or PcKey::kNone.
 PcKey PcKeyOfCharacter(char32_t character);
+
+// Whether a key types what the user's layout puts on it when neither Ctrl
+// nor Alt is held: the letters, digits and punctuation, Space, and a key
+// the PC has not (PcKey::kNone: the 102nd key, a national key), whose
+// character only the layout knows. `place` is the key at the key's place;
+// a backend takes the keypad's digits aside first, since what they type
+// depends on Num Lock.
+constexpr bool TypesCharacter(PcKey place) {
+  return place == PcKey::kNone || place == PcKey::kSpace || (place >= PcKey::kA && place <= PcKey::kSlash);
+}
+
+// The key a key stands for with Ctrl or Alt: where it types a character,
+// the US key whose unshifted character the layout gives it (Ctrl+Z is the
+// key that says Z, wherever it sits), else the key at its place.
+// `character` is what the layout types on it unshifted (0: nothing known).
+PcKey KeyOfLayoutCharacter(PcKey place, char32_t character);
+
+// Ctrl+Break: the Pause key with Ctrl held, whatever else is held, as on
+// the PC, and Ctrl+C without Alt, the interrupt key of a terminal. `key` is
+// the key as KeyOfLayoutCharacter names it.
+constexpr bool IsCtrlBreak(PcKey key, uint8_t modifiers) {
+  if (!(modifiers & kModCtrl)) return false;
+  return key == PcKey::kPause || (key == PcKey::kC && !(modifiers & kModAlt));
+}

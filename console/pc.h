@@ -59,7 +59,7 @@ constexpr int BackgroundOf(Attribute attribute) { return attribute >> 4; }
 // Plain key bytes with a meaning of their own: control codes as the PC
 // keyboard BIOS gives them. Every other byte from 32 up is a character.
 enum KeyByte : uint8_t {
-  kKeyCtrlC = 3,          // Ctrl+Break's keystroke reads as this byte
+  kKeyCtrlC = 3,          // also Ctrl+Break's keystroke as the BIOS gives it
   kKeyBackspace = 8,      // also Ctrl+H
   kKeyTab = 9,            // also Ctrl+I
   kKeyCtrlEnter = 10,     // also Ctrl+J

@@ -173,8 +173,8 @@ void CheckResult(const DecodeResult& result, size_t available, int64_t nowMs, si
   }
   if (result.length == 0) Fail("a result that consumed nothing", at);
   if (result.length > available) Fail("a result longer than the bytes given", at);
-  if (result.kind != DecodeKind::kKey) return;
-  if (result.key.character == 0 && !IsPcScanCode(result.key.scanCode)) {
+  if (result.kind != DecodeKind::kKey || result.given.kind != KeyResultKind::kKeystroke) return;
+  if (result.given.key.character == 0 && !IsPcScanCode(result.given.key.scanCode)) {
     Fail("an extended key with a scan code no PC key gives", at);
   }
 }

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 
 namespace {
 
@@ -35,18 +35,14 @@ bool IsPcScanCode(int code) {
 // ctrlOrNumber: Ctrl was held, or Alt was let go after a number on the
 // keypad, which types any byte as on a PC.
 void Check(const VtEvent& event, int code, bool ctrlOrNumber) {
-  switch (event.kind) {
-    case VtEventKind::kNone:
-    case VtEventKind::kBreak:
-      return;
-    case VtEventKind::kSwitch:
-      if (event.terminal < 1 || event.terminal > 12) Fail("switch to a VT no F-key names", code);
-      return;
-    case VtEventKind::kKeystroke:
-      break;
+  if (event.switchTo != 0) {
+    if (event.switchTo < 1 || event.switchTo > 12) Fail("switch to a VT no F-key names", code);
+    if (event.given.kind != KeyResultKind::kNothing) Fail("a switch that gives a key too", code);
+    return;
   }
-  if (!IsKeystroke(event.key)) Fail("an event without its keystroke", code);
-  for (Keystroke key : {event.before, event.key}) {
+  if (event.given.kind != KeyResultKind::kKeystroke) return;
+  if (!IsKeystroke(event.given.key)) Fail("an event without its keystroke", code);
+  for (Keystroke key : {event.before, event.given.key}) {
     if (!IsKeystroke(key)) continue;  // no accent ahead of it
     if (key.character == 0 && !IsPcScanCode(key.scanCode)) Fail("a scan code no PC key gives", code);
     // Control codes come only from Ctrl or from the keys that are them.

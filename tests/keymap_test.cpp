@@ -155,13 +155,16 @@ TEST(KeymapTableTest, EveryKeyHasAShiftAndAltRowOrNone) {
   for (int k = 1; k < static_cast<int>(PcKey::kCount); ++k) {
     auto key = static_cast<PcKey>(k);
     Keystroke alt = PcKeystroke(key, kModAlt);
-    if (key == PcKey::kSpace || key == PcKey::kPad5) continue;
+    if (key == PcKey::kSpace || key == PcKey::kPad5 || key == PcKey::kPause) continue;
     EXPECT_TRUE(IsKeystroke(alt)) << "key " << k << " has no Alt code";
     if (IsKeystroke(alt)) {
       EXPECT_EQ(alt.character, 0) << "key " << k;
     }
   }
   EXPECT_FALSE(IsKeystroke(PcKeystroke(PcKey::kNone, 0)));
+  for (uint8_t modifiers = 0; modifiers < 8; ++modifiers) {
+    EXPECT_FALSE(IsKeystroke(PcKeystroke(PcKey::kPause, modifiers))) << "Pause gives no code, modifiers " << +modifiers;
+  }
 }
 
 // The keypad with Num Lock off, by the legend of each key: its grey twin

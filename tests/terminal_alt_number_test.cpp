@@ -53,8 +53,8 @@ TEST_P(AltNumberTest, TypesTheNumbersByteWhenAltIsLetGo) {
       DecodeResult r = DecodeNextKey(span, 0, 0, decoder);
       ASSERT_NE(r.kind, DecodeKind::kNeedMore);
       ASSERT_GT(r.length, 0u);
-      if (r.kind == DecodeKind::kKey && r.key.scanCode != 0) scanCodes.push_back(r.key.scanCode);
-      else if (r.kind == DecodeKind::kKey) typed.push_back(r.key.character);
+      if (r.kind == DecodeKind::kKey && r.given.key.scanCode != 0) scanCodes.push_back(r.given.key.scanCode);
+      else if (r.kind == DecodeKind::kKey) typed.push_back(r.given.key.character);
       bytes.erase(0, r.length);
     }
     EXPECT_EQ(typed, step.characters);

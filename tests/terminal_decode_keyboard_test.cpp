@@ -31,13 +31,15 @@ FormCase Dropped(const char* name, std::string bytes) { return {name, std::move(
 void ExpectDecodesTo(const FormCase& row, const DecodeResult& r) {
   EXPECT_EQ(r.length, row.bytes.size()) << "the whole form is one key";
   if (row.character == kBreak) {
-    EXPECT_EQ(r.kind, DecodeKind::kBreak);
+    EXPECT_EQ(r.kind, DecodeKind::kKey);
+    EXPECT_EQ(r.given.kind, KeyResultKind::kBreak);
   } else if (row.character == kDrop) {
     EXPECT_EQ(r.kind, DecodeKind::kDrop);
   } else {
     ASSERT_EQ(r.kind, DecodeKind::kKey);
-    EXPECT_EQ(r.key.character, row.character);
-    EXPECT_EQ(r.key.scanCode, row.scanCode);
+    ASSERT_EQ(r.given.kind, KeyResultKind::kKeystroke);
+    EXPECT_EQ(r.given.key.character, row.character);
+    EXPECT_EQ(r.given.key.scanCode, row.scanCode);
   }
 }
 
@@ -180,9 +182,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, LinuxConsoleTest, ::testing::ValuesIn(kLinuxConso
 TEST(LinuxConsoleKeysTest, EscTabIsShiftTabOnTheConsoleAndAltTabElsewhere) {
   KeyDecoder console;
   console.linuxConsole = true;
-  EXPECT_EQ(DecodeAlone("\x1b\t", console).key.scanCode, 15);
+  EXPECT_EQ(DecodeAlone("\x1b\t", console).given.key.scanCode, 15);
   KeyDecoder elsewhere;
-  EXPECT_EQ(DecodeAlone("\x1b\t", elsewhere).key.scanCode, 165);
+  EXPECT_EQ(DecodeAlone("\x1b\t", elsewhere).given.key.scanCode, 165);
 }
 
 // ---- Terminfo ----
@@ -214,8 +216,8 @@ TEST_P(DescribedKeyTest, RxvtsOwnFormGivesThePcCode) {
   DecodeResult r = DecodeAlone(value, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.length, std::string(value).size());
-  EXPECT_EQ(r.key.character, 0);
-  EXPECT_EQ(r.key.scanCode, GetParam().scanCode);
+  EXPECT_EQ(r.given.key.character, 0);
+  EXPECT_EQ(r.given.key.scanCode, GetParam().scanCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(RxvtUnicode, DescribedKeyTest, ::testing::ValuesIn(kRxvtKeys),
@@ -227,7 +229,7 @@ TEST(DescribedKeysTest, AKeyEndingLikeAPartialSequenceIsTakenOnlyWhole) {
   KeyDecoder decoder = DescribedDecoder("rxvt-unicode");
   DecodeResult r = DecodeNextKey(Bytes("\x1b[3$"), 0, 0, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
-  EXPECT_EQ(r.key.scanCode, 83);
+  EXPECT_EQ(r.given.key.scanCode, 83);
   r = DecodeNextKey(Bytes("\x1b[?2026;2$"), 0, 0, decoder);
   EXPECT_EQ(r.kind, DecodeKind::kNeedMore);
 }

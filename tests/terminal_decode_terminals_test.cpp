@@ -185,8 +185,8 @@ TEST_P(TerminalFormTest, GivesThePcCodeOfTheKeyPressed) {
   DecodeResult r = DecodeAlone(row.form.bytes, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.length, row.form.bytes.size()) << "the whole form is one key";
-  EXPECT_EQ(r.key.character, row.form.character);
-  EXPECT_EQ(r.key.scanCode, row.form.scanCode);
+  EXPECT_EQ(r.given.key.character, row.form.character);
+  EXPECT_EQ(r.given.key.scanCode, row.form.scanCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalFormTest, ::testing::ValuesIn(TerminalCases()),
@@ -196,16 +196,16 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalFormTest, ::testing::ValuesIn(Termin
 // a mouse report that swallows the bytes after it.
 TEST(TerminalFormsTest, StsFormsAreReadOnlyWhereTermNamesSt) {
   KeyDecoder xterm = DescribedDecoder("xterm-256color");
-  EXPECT_EQ(DecodeAlone("\x1b[P", xterm).key.scanCode, 59);
+  EXPECT_EQ(DecodeAlone("\x1b[P", xterm).given.key.scanCode, 59);
   KeyDecoder st = DescribedDecoder("st-256color");
   std::string ctrlDelThenA = "\x1b[Ma";
   DecodeResult r = DecodeNextKey(Bytes(ctrlDelThenA), 0, 0, st);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
   EXPECT_EQ(r.length, 3u);
-  EXPECT_EQ(r.key.scanCode, 147);
+  EXPECT_EQ(r.given.key.scanCode, 147);
   KeyDecoder plainSt;
   SetKeyDecoderTerminal(plainSt, "st");
-  EXPECT_EQ(DecodeAlone("\x1b[P", plainSt).key.scanCode, 83) << "TERM=st without a description";
+  EXPECT_EQ(DecodeAlone("\x1b[P", plainSt).given.key.scanCode, 83) << "TERM=st without a description";
 }
 
 // rxvt's Shift with a numbered key ends on '$', which is no final byte: it
@@ -219,7 +219,7 @@ TEST(TerminalFormsTest, RxvtsShiftFormEndsAtItsDollar) {
   while (at < twoShiftF11sAndA.size()) {
     DecodeResult r = DecodeNextKey(Bytes(twoShiftF11sAndA).subspan(at), 0, 0, decoder);
     ASSERT_EQ(r.kind, DecodeKind::kKey) << "at byte " << at;
-    codes.push_back(r.key.character != 0 ? r.key.character : r.key.scanCode);
+    codes.push_back(r.given.key.character != 0 ? r.given.key.character : r.given.key.scanCode);
     at += r.length;
   }
   EXPECT_EQ(codes, (std::vector<int>{135, 135, 'a'}));

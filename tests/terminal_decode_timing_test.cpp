@@ -43,10 +43,10 @@ std::string Tagged(const char* tag, int value) {
 std::string Word(const DecodeResult& r) {
   switch (r.kind) {
     case DecodeKind::kKey:
-      if (r.key.character == 0) return Tagged("0:", r.key.scanCode);
-      if (r.key.character > 32 && r.key.character < 127) return std::string(1, static_cast<char>(r.key.character));
-      return Tagged("#", r.key.character);
-    case DecodeKind::kBreak: return "BREAK";
+      if (r.given.kind == KeyResultKind::kBreak) return "BREAK";
+      if (r.given.key.character == 0) return Tagged("0:", r.given.key.scanCode);
+      if (r.given.key.character > 32 && r.given.key.character < 127) return std::string(1, static_cast<char>(r.given.key.character));
+      return Tagged("#", r.given.key.character);
     case DecodeKind::kReport: return "REPORT";
     default: return "";
   }
@@ -293,7 +293,7 @@ TEST(DecoderDeadlineTest, AFlushForgetsTheTailOfADroppedSequence) {
   ResetKeyDecoder(decoder);
   r = DecodeNextKey(Bytes("C"), 1000, 1000, decoder);
   ASSERT_EQ(r.kind, DecodeKind::kKey);
-  EXPECT_EQ(r.key.character, 'C');
+  EXPECT_EQ(r.given.key.character, 'C');
 }
 
 }  // namespace

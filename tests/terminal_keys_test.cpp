@@ -38,7 +38,7 @@ Decoded DecodeAll(const std::string& text, int64_t nowMs, KeyDecoder& decoder) {
 
 constexpr Keystroke Plain(uint8_t c) { return {c, 0}; }
 constexpr Keystroke Ext(uint8_t s) { return {0, s}; }
-constexpr Keystroke kBreakKey = {0xFF, 0xFF};  // marks a row that must decode as Ctrl+Break
+constexpr Keystroke kBreakRow = {0xFF, 0xFF};  // marks a row that must decode as Ctrl+Break
 constexpr Keystroke kIgnored = {0xFE, 0xFE};   // marks a row that must be dropped whole
 
 struct KeyCase {
@@ -73,8 +73,8 @@ std::vector<KeyCase> TableRows() {
       {"Ctrl+Q", "\x11", Plain(17)},
       {"Ctrl+Y", "\x19", Plain(25)},
       {"Ctrl+\\", "\x1c", Plain(28)},
-      {"Ctrl+C", "\x03", kBreakKey},
-      {"kitty Ctrl+C", "\x1b[99;5u", kBreakKey},
+      {"Ctrl+C", "\x03", kBreakRow},
+      {"kitty Ctrl+C", "\x1b[99;5u", kBreakRow},
       {"Alt+Q", "\x1bq", Ext(16)},
       {"Alt+A", "\x1b" "a", Ext(30)},
       {"Alt+M", "\x1bm", Ext(50)},
@@ -151,14 +151,16 @@ std::vector<KeyCase> TableRows() {
 }
 
 void ExpectDecodesTo(const KeyCase& row, const DecodeResult& r, const std::string& where) {
-  if (row.expected.character == kBreakKey.character && row.expected.scanCode == kBreakKey.scanCode) {
-    EXPECT_EQ(r.kind, DecodeKind::kBreak) << where;
+  if (row.expected.character == kBreakRow.character && row.expected.scanCode == kBreakRow.scanCode) {
+    EXPECT_EQ(r.kind, DecodeKind::kKey) << where;
+    EXPECT_EQ(r.given.kind, KeyResultKind::kBreak) << where;
   } else if (row.expected.character == kIgnored.character && row.expected.scanCode == kIgnored.scanCode) {
     EXPECT_EQ(r.kind, DecodeKind::kDrop) << where;
   } else {
     ASSERT_EQ(r.kind, DecodeKind::kKey) << where;
-    EXPECT_EQ(r.key.character, row.expected.character) << where;
-    EXPECT_EQ(r.key.scanCode, row.expected.scanCode) << where;
+    ASSERT_EQ(r.given.kind, KeyResultKind::kKeystroke) << where;
+    EXPECT_EQ(r.given.key.character, row.expected.character) << where;
+    EXPECT_EQ(r.given.key.scanCode, row.expected.scanCode) << where;
   }
   EXPECT_EQ(r.length, row.bytes.size()) << where << ": the whole sequence is one key";
 }
@@ -232,8 +234,8 @@ TEST_P(KeyTableTest, TheDescriptionsOwnKeyStringsDecodeToTheirPcCodes) {
     Decoded d = DecodeAll(value, 1000, decoder);
     ASSERT_EQ(d.results.size(), 1u) << where;
     ASSERT_EQ(d.results[0].kind, DecodeKind::kKey) << where;
-    EXPECT_EQ(d.results[0].key.character, entry.expected.character) << where;
-    EXPECT_EQ(d.results[0].key.scanCode, entry.expected.scanCode) << where;
+    EXPECT_EQ(d.results[0].given.key.character, entry.expected.character) << where;
+    EXPECT_EQ(d.results[0].given.key.scanCode, entry.expected.scanCode) << where;
   }
   EXPECT_GE(found, 15) << "the description lacks most keys: wrong entry loaded?";
 }
@@ -273,7 +275,7 @@ TEST(KeyDecoderTest, UnknownSequencesAreDroppedWholeAndTheNextKeyStillArrives) {
     EXPECT_EQ(d.results[0].kind, DecodeKind::kDrop) << sequence.substr(1);
     EXPECT_EQ(d.results[0].length, sequence.size()) << sequence.substr(1);
     EXPECT_EQ(d.results[1].kind, DecodeKind::kKey);
-    EXPECT_EQ(d.results[1].key.character, 'k') << "after " << sequence.substr(1);
+    EXPECT_EQ(d.results[1].given.key.character, 'k') << "after " << sequence.substr(1);
   }
 }
 
@@ -283,7 +285,7 @@ TEST(KeyDecoderTest, BrokenSequenceGivesWayToTheEscapeThatInterruptsIt) {
   ASSERT_EQ(d.results.size(), 2u);
   EXPECT_EQ(d.results[0].kind, DecodeKind::kDrop);
   EXPECT_EQ(d.results[0].length, 4u);
-  EXPECT_EQ(d.results[1].key.scanCode, 72);
+  EXPECT_EQ(d.results[1].given.key.scanCode, 72);
 }
 
 TEST(KeyDecoderTest, TextMixesGlyphsAndCharactersWithoutOne) {
@@ -291,20 +293,20 @@ TEST(KeyDecoderTest, TextMixesGlyphsAndCharactersWithoutOne) {
   // "é€┌" then a stray continuation byte, a non-UTF-8 byte, and "A".
   Decoded d = DecodeAll("\xc3\xa9\xe2\x82\xac\xe2\x94\x8c\x80\xff" "A", 0, decoder);
   ASSERT_EQ(d.results.size(), 6u);
-  EXPECT_EQ(d.results[0].key.character, 0x82);
+  EXPECT_EQ(d.results[0].given.key.character, 0x82);
   EXPECT_EQ(d.results[1].kind, DecodeKind::kDrop);
   EXPECT_EQ(d.results[1].length, 3u);
-  EXPECT_EQ(d.results[2].key.character, 0xDA);
+  EXPECT_EQ(d.results[2].given.key.character, 0xDA);
   EXPECT_EQ(d.results[3].kind, DecodeKind::kDrop);
   EXPECT_EQ(d.results[4].kind, DecodeKind::kDrop);
-  EXPECT_EQ(d.results[5].key.character, 'A');
+  EXPECT_EQ(d.results[5].given.key.character, 'A');
   // An overlong form and a surrogate are not characters: dropped up to the fault.
   d = DecodeAll("\xe0\x80\xaf" "B", 0, decoder);
   EXPECT_EQ(d.results[0].kind, DecodeKind::kDrop);
-  EXPECT_EQ(d.results.back().key.character, 'B');
+  EXPECT_EQ(d.results.back().given.key.character, 'B');
   d = DecodeAll("\xed\xa0\x80" "C", 0, decoder);
   EXPECT_EQ(d.results[0].kind, DecodeKind::kDrop);
-  EXPECT_EQ(d.results.back().key.character, 'C');
+  EXPECT_EQ(d.results.back().given.key.character, 'C');
 }
 
 // C0h and C1h could only begin an overlong form of ASCII (C1 81 would be
@@ -336,8 +338,8 @@ TEST(KeyDecoderTest, BackspaceIsTheByteTheTerminalNamesAndTheOtherIsCtrlBackspac
   decoder.backspaceByte = 0x08;
   decoder.eraseByte = 0x08;
   Decoded d = DecodeAll("\x08\x7f", 0, decoder);
-  EXPECT_EQ(d.results[0].key.character, 8);
-  EXPECT_EQ(d.results[1].key.character, 127);
+  EXPECT_EQ(d.results[0].given.key.character, 8);
+  EXPECT_EQ(d.results[1].given.key.character, 127);
 }
 
 TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
@@ -366,7 +368,7 @@ TEST(KeyDecoderTest, AnswersToOurQueriesAreReportsNotKeys) {
     ASSERT_EQ(d.results.size(), 2u) << c.bytes.substr(1);
     ASSERT_EQ(d.results[0].kind, DecodeKind::kReport) << c.bytes.substr(1);
     EXPECT_EQ(d.results[0].length, c.bytes.size());
-    EXPECT_EQ(d.results[1].key.character, 'q');
+    EXPECT_EQ(d.results[1].given.key.character, 'q');
     TerminalReport report;
     ReadTerminalReport(Bytes(c.bytes), report);
     EXPECT_EQ(report.synchronizedUpdates, c.expected.synchronizedUpdates) << c.bytes.substr(1);
@@ -389,7 +391,7 @@ TEST(KeyDecoderTest, AnEndlessSequenceIsDroppedAtItsLimit) {
       EXPECT_EQ(d.results[i].kind, DecodeKind::kDrop) << introducer.substr(1) << " result " << i;
     }
     EXPECT_EQ(d.results.back().kind, DecodeKind::kKey) << introducer.substr(1);
-    EXPECT_EQ(d.results.back().key.character, 'k') << introducer.substr(1);
+    EXPECT_EQ(d.results.back().given.key.character, 'k') << introducer.substr(1);
   }
 }
 

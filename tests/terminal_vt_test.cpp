@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 #include "terminal_description.h"
 
 // After the test framework: the kernel's keyboard header brings macros
@@ -128,15 +128,16 @@ std::string Translate(const VtLayout& layout, VtKeyboard keyboard, const std::ve
   for (int step : steps) {
     VtEvent event = TranslateVtKeyCode(step < 0 ? -step : step, step > 0, layout, keyboard);
     std::string word;
-    switch (event.kind) {
-      case VtEventKind::kNone: continue;
-      case VtEventKind::kBreak: word = "break"; break;
-      case VtEventKind::kSwitch: word = "vt" + std::to_string(event.terminal); break;
-      case VtEventKind::kKeystroke:
-        if (IsKeystroke(event.before)) word = std::to_string(event.before.character) + " ";
-        word += event.key.character != 0 ? std::to_string(event.key.character)
-                                         : "0:" + std::to_string(event.key.scanCode);
-        break;
+    Keystroke key = event.given.key;
+    if (event.switchTo != 0) {
+      word = "vt" + std::to_string(event.switchTo);
+    } else if (event.given.kind == KeyResultKind::kNothing) {
+      continue;
+    } else if (event.given.kind == KeyResultKind::kBreak) {
+      word = "break";
+    } else {
+      if (IsKeystroke(event.before)) word = std::to_string(event.before.character) + " ";
+      word += key.character != 0 ? std::to_string(key.character) : "0:" + std::to_string(key.scanCode);
     }
     out += (out.empty() ? "" : " ") + word;
   }
@@ -396,7 +397,7 @@ FunctionKeymap Keymap(int shiftedFirst, int shiftedCount) {
 std::string Decoded(const std::string& bytes, KeyDecoder& decoder) {
   DecodeResult r = DecodeAlone(bytes, decoder);
   if (r.kind != DecodeKind::kKey) return "no key";
-  return std::to_string(r.key.character) + ":" + std::to_string(r.key.scanCode);
+  return std::to_string(r.given.key.character) + ":" + std::to_string(r.given.key.scanCode);
 }
 
 TEST(ConsoleKeymapTest, ShiftF1IsShiftF1UnderEitherMap) {

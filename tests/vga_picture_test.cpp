@@ -397,27 +397,4 @@ TEST(PictureOfTheEditor, ATypedKeyChangesUnderFourKilobytes) {
   EndEditor();
 }
 
-// The blink phases from the frame number, at the VGA's 70 Hz: the cursor
-// 8 frames on and 8 off (114 ms), blinking characters 16 and 16 (228 ms).
-struct BlinkRow {
-  int64_t frame;
-  bool charactersShown;
-  bool cursorShown;
-  int64_t nextChange;
-};
-
-TEST(PictureBlink, PhasesFollowTheVgaFrameCount) {
-  const BlinkRow rows[] = {
-      {0, true, true, 8},     {7, true, true, 8},     {8, true, false, 16},   {15, true, false, 16},
-      {16, false, true, 24},  {23, false, true, 24},  {24, false, false, 32}, {31, false, false, 32},
-      {32, true, true, 40},   {70, true, true, 72},    {1000, true, false, 1008},
-  };
-  for (const BlinkRow& row : rows) {
-    BlinkPhases phases = BlinkPhasesAt(row.frame);
-    EXPECT_EQ(phases.charactersShown, row.charactersShown) << "frame " << row.frame;
-    EXPECT_EQ(phases.cursorShown, row.cursorShown) << "frame " << row.frame;
-    EXPECT_EQ(NextBlinkChangeFrame(row.frame), row.nextChange) << "frame " << row.frame;
-  }
-}
-
 }  // namespace

@@ -645,16 +645,8 @@ bool StepKittyAltNumber(std::span<const uint8_t> bytes, KeyDecoder& decoder, Fou
     if (decoder.altNumberOpen) CloseAltNumber(decoder);
     return false;
   }
-  int digit = KittyKeypadDigit(key.code);
-  if (digit >= 0 && (key.modifiers & kModAlt) && key.event != kKittyRelease) {
-    AltNumpadEvent event = key.event == kKittyRepeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit;
-    StepAltNumpad(decoder.altNumber, event, digit);
-    decoder.altNumberOpen = true;
-    found = DropFound(key.length);
-    return true;
-  }
-  if (!decoder.altNumberOpen) return false;
-  if ((key.code == kKittyLeftAlt || key.code == kKittyRightAlt) && key.event == kKittyRelease) {
+  bool altReleased = (key.code == kKittyLeftAlt || key.code == kKittyRightAlt) && key.event == kKittyRelease;
+  if (decoder.altNumberOpen && altReleased) {
     int byte = StepAltNumpad(decoder.altNumber, AltNumpadEvent::kAltReleased);
     decoder.altNumberOpen = false;
     found = byte == kNoAltNumpadByte ? DropFound(key.length) : CharacterFound(key.length, static_cast<uint8_t>(byte));
@@ -662,11 +654,14 @@ bool StepKittyAltNumber(std::span<const uint8_t> bytes, KeyDecoder& decoder, Fou
   }
   // The digits' releases, Alt's repeats and the other modifiers change nothing.
   if (key.event == kKittyRelease || IsKittyModifierKey(key.code)) {
-    found = DropFound(key.length);
-    return true;
+    if (decoder.altNumberOpen) found = DropFound(key.length);
+    return decoder.altNumberOpen;
   }
-  CloseAltNumber(decoder);
-  return false;
+  bool repeat = key.event == kKittyRepeat;
+  decoder.altNumberOpen =
+      TakeAltNumpadKey(decoder.altNumber, (key.modifiers & kModAlt) != 0, KittyKeypadDigit(key.code), repeat);
+  if (decoder.altNumberOpen) found = DropFound(key.length);
+  return decoder.altNumberOpen;
 }
 
 // ---- Time ----
@@ -785,18 +780,21 @@ size_t DropTail(std::span<const uint8_t> bytes, const Arrivals& arrivals, KeyDec
   return i;
 }
 
+// Ctrl+C, in whichever form it came, is the interrupt key.
 DecodeResult Finish(const Found& found) {
-  DecodeResult result{found.kind, found.length, {}, 0};
+  DecodeResult result{found.kind, found.length, kNoKey, 0};
   if (found.kind != DecodeKind::kKey) return result;
   if (found.key.key == PcKey::kNone) {
-    result.key = {found.character, 0};
+    result.given = KeyGiven({found.character, 0});
+    return result;
+  }
+  if (IsCtrlBreak(found.key.key, found.key.modifiers)) {
+    result.given = kBreakKey;
     return result;
   }
   Keystroke key = PcKeystroke(found.key.key, found.key.modifiers);
-  if (!IsKeystroke(key)) return {DecodeKind::kDrop, found.length, {}, 0};
-  // Ctrl+C, in whichever form it came, is the interrupt key.
-  if (key.character == kKeyCtrlC && key.scanCode == 0) return {DecodeKind::kBreak, found.length, {}, 0};
-  result.key = key;
+  if (!IsKeystroke(key)) return {DecodeKind::kDrop, found.length, kNoKey, 0};
+  result.given = KeyGiven(key);
   return result;
 }
 
@@ -809,7 +807,7 @@ DecodeResult DecodeArrived(std::span<const uint8_t> bytes, const Arrivals& arriv
                            KeyDecoder& decoder) {
   if (decoder.tail != SequenceTail::kNone) {
     size_t dropped = DropTail(bytes, arrivals, decoder);
-    if (dropped > 0) return {DecodeKind::kDrop, dropped, {}, 0};
+    if (dropped > 0) return {DecodeKind::kDrop, dropped, kNoKey, 0};
   }
   Found numberStep;
   if (StepKittyAltNumber(bytes, decoder, numberStep)) return Finish(numberStep);
@@ -822,7 +820,7 @@ DecodeResult DecodeArrived(std::span<const uint8_t> bytes, const Arrivals& arriv
     int64_t deadline = longWait ? arrivals.At(seen - 1) + kSequenceTimeoutMs : arrivals.At(0) + kEscTimeoutMs;
     if (seen >= kMaxSequenceBytes) return Finish(ResolveTimedOut(front, shape, arrivals, decoder));
     if (seen < bytes.size() && arrivals.At(seen) < deadline) continue;
-    if (seen == bytes.size() && nowMs < deadline) return {DecodeKind::kNeedMore, 0, {}, deadline};
+    if (seen == bytes.size() && nowMs < deadline) return {DecodeKind::kNeedMore, 0, kNoKey, deadline};
     return Finish(ResolveTimedOut(front, shape, arrivals, decoder));
   }
 }

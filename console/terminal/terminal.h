@@ -25,7 +25,6 @@
 
 constexpr int kMaxRows = 50;
 constexpr int kMaxCells = 80 * kMaxRows;
-constexpr int kBlinkHalfPeriodMs = 267;  // a VGA blinks characters about twice a second
 constexpr int kSyncFrameBytes = 1024;    // frames larger than this are wrapped in a synchronised update
 
 // What the terminal shows now, as far as the presenter knows: one shadow copy
@@ -77,8 +76,7 @@ constexpr int kSequenceTimeoutMs = 500;
 constexpr size_t kMaxSequenceBytes = 256;
 
 enum class DecodeKind : uint8_t {
-  kKey,       // `key` is a keystroke
-  kBreak,     // Ctrl+C: the interrupt key, which is Ctrl+Break
+  kKey,       // `given` is a keystroke, or Ctrl+Break (Ctrl+C: the interrupt key)
   kReport,    // a terminal's answer to one of our queries (see ReadTerminalReport)
   kDrop,      // bytes that are no key (unknown sequence, character without glyph)
   kNeedMore,  // the bytes begin a sequence: wait for more, up to deadlineMs
@@ -87,15 +85,9 @@ enum class DecodeKind : uint8_t {
 struct DecodeResult {
   DecodeKind kind;
   size_t length;      // bytes consumed (0 for kNeedMore)
-  Keystroke key;      // for kKey
+  KeyResult given;     // for kKey; nothing for the other kinds
   int64_t deadlineMs; // for kNeedMore: when to give up waiting
 };
-
-// A key or a break as every backend delivers it; the other kinds give nothing.
-constexpr KeyResult DecodedKey(const DecodeResult& result) {
-  if (result.kind == DecodeKind::kKey) return KeyGiven(result.key);
-  return result.kind == DecodeKind::kBreak ? kBreakKey : kNoKey;
-}
 
 // A key of the PC keyboard and the modifiers (kModShift ...) held with it.
 struct TerminalKey {

@@ -25,7 +25,7 @@
 #include "console/key_queue.h"
 #include "console/signals.h"
 #include "console/terminal/terminal.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ struct TerminalState {
   TerminalAbilities abilities;
   char cursorColorBack[64]; // the terminal's own cursor colour, as it answered; "" when unknown
   int64_t escapeDeadlineMs;  // a partial sequence waits until then; -1: none
-  BlinkClock blink;
+  int64_t blinkEpochNs;    // frame 0 of the VGA's blink, from the first frame drawn
   uint8_t input[kInputBytes];  // bytes read but not yet decoded
   int64_t inputMs[kInputBytes]; // when each of them came
   int inputLength;
@@ -166,9 +166,8 @@ void WakeMainLoop() {
 void OnResize(int) { resizeSignalled = 1; WakeMainLoop(); }
 void OnStop(int signalNumber) { stopSignal = signalNumber; WakeMainLoop(); }
 void OnContinue(int) { continueSignalled = 1; WakeMainLoop(); }
-// The first ending signal decides the exit status; later ones change nothing.
 void OnEnd(int signalNumber) {
-  if (endingSignal == 0) endingSignal = signalNumber;
+  NoteEndingSignal(endingSignal, signalNumber);
   WakeMainLoop();
 }
 
@@ -384,7 +383,7 @@ std::string DrawingSetup() {
 // so that the cursor's colour and shape are asked before they are set.
 void BeginDrawing() {
   terminal.drawing = true;
-  terminal.blink = {MonotonicMs(), kBlinkHalfPeriodMs};
+  terminal.blinkEpochNs = MonotonicNs();
   std::string setup = TerminalQuestions(terminal.abilities) + DrawingSetup();
   WriteOut(setup.data(), setup.size());
 }
@@ -463,13 +462,16 @@ void ReadCursorColor(std::span<const uint8_t> sequence) {
 
 // ---- Presenting ----
 
+// Characters blink as on the VGA, in frames of its clock.
+int64_t BlinkFrame() { return FrameAt(kVgaFrames, terminal.blinkEpochNs, MonotonicNs()); }
+
 void PresentScreen() {
   if (!terminal.drawing) BeginDrawing();
   PresenterState& presenter = terminal.presenter;
   // The last screen stays in view after the end: blinking cells with their
   // characters, whatever the phase.
   bool lastFrame = terminal.exitDeadlineMs >= 0;
-  presenter.blinkVisible = lastFrame || BlinkShown(terminal.blink, MonotonicMs());
+  presenter.blinkVisible = lastFrame || BlinkPhasesAt(BlinkFrame()).charactersShown;
   terminal.output.clear();
   if (terminal.facts.report.kittyKeyboard >= 0 && !terminal.kittyPushed && !terminal.linuxConsole) {
     // Disambiguated keys: Esc at once, and the keys whose legacy forms collide.
@@ -484,23 +486,21 @@ void PresentScreen() {
   WriteOut(terminal.output.data(), terminal.output.size());
 }
 
-// The next moment the picture changes by itself: the blink's next phase.
+// The next moment the picture changes by itself: the blink's next phase,
+// rounded up so that the wait never ends before it.
 int64_t NextBlinkMs() {
   if (!terminal.presenter.hadBlinkingCell) return -1;
-  return NextBlinkChangeMs(terminal.blink, MonotonicMs());
+  int64_t changeNs = FrameStartNs(kVgaFrames, terminal.blinkEpochNs, NextCharacterBlinkChangeFrame(BlinkFrame()));
+  return (changeNs + 999999) / 1000000;
 }
 
 // ---- Reading keys ----
 
-[[noreturn]] void EndOnSignal(int signalNumber) { EndProgram(128 + signalNumber); }
+[[noreturn]] void EndOnSignal(int signalNumber) { EndProgram(StatusOfEndingSignal(signalNumber)); }
 
 void DeliverVtEvent(const VtEvent& event) {
-  if (event.kind == VtEventKind::kBreak) {
-    ReportBreak();
-    return;
-  }
   if (IsKeystroke(event.before)) QueueKeystroke(terminal.keys, event.before);
-  QueueKeystroke(terminal.keys, event.key);
+  DeliverKey(terminal.keys, event.given);
 }
 
 // The bytes at the front of the input are done with.
@@ -546,8 +546,7 @@ void DecodeInput() {
       break;
     }
     switch (result.kind) {
-      case DecodeKind::kKey:
-      case DecodeKind::kBreak: DeliverKey(terminal.keys, DecodedKey(result)); break;
+      case DecodeKind::kKey: DeliverKey(terminal.keys, result.given); break;
       case DecodeKind::kReport: ReadAnswer(bytes.first(result.length)); break;
       case DecodeKind::kDrop: ReadCursorColor(bytes.first(result.length)); break;
       default: break;
@@ -693,12 +692,7 @@ void BackendFlushKeystrokes() {
 // come meanwhile are read, so a Ctrl+C during an animation is not missed.
 void BackendWaitFrame() {
   PresentScreen();
-  int64_t now = MonotonicNs();
-  int64_t nextFrame = NextFrameNs(kTerminalFrames, now);
-  while (now < nextFrame) {
-    ReadInput(static_cast<int>((nextFrame - now + 999999) / 1000000));
-    now = MonotonicNs();
-  }
+  WaitForNextFrame(kTerminalFrames, 0, MonotonicNs, ReadInput);
 }
 
 // On the program's own VT the console itself changes to 50 rows.

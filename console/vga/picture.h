@@ -1,40 +1,20 @@
 // The PC text screen as a VGA monitor showed it: a 720x400 picture of
 // 9-pixel cells in the VGA's fonts and colours, with blink and the hardware
 // cursor. One pure function draws it for every backend that shows pixels
-// (the window and the browser), so that a glyph looks the same in both, and
-// one says from the frame number how both blink. Private to console/.
+// (the window and the browser), so that a glyph looks the same in both;
+// both blink by the VGA's frame clock (clock.h). Private to console/.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/pc.h"
 
 constexpr int kPictureWidth = 720, kPictureHeight = 400;  // 80 x 9 pixels; 25 x 16 or 50 x 8
 constexpr int kPictureCellWidth = 9;
 constexpr size_t kPictureBytes = size_t{kPictureWidth} * kPictureHeight * 4;  // 0xAARRGGBB pixels
-
-// The VGA's blinks count frames of its 70 Hz clock: the cursor shows for 8
-// frames and hides for 8 (114 ms each), blinking characters show for 16 and
-// hide for 16 (228 ms), both from frame 0.
-constexpr int64_t kCursorBlinkFrames = 8;
-constexpr int64_t kCharacterBlinkFrames = 16;
-
-struct BlinkPhases {
-  bool charactersShown;  // bit-7 cells show their character, not only their background
-  bool cursorShown;
-};
-
-constexpr BlinkPhases BlinkPhasesAt(int64_t frame) {
-  return {frame / kCharacterBlinkFrames % 2 == 0, frame / kCursorBlinkFrames % 2 == 0};
-}
-
-// The next frame at which the picture changes by itself: the cursor's next
-// phase, which every change of the characters' blink falls on too.
-constexpr int64_t NextBlinkChangeFrame(int64_t frame) {
-  return (frame / kCursorBlinkFrames + 1) * kCursorBlinkFrames;
-}
 
 // Scan lines of a cell: 16 with 25 rows, 8 with 50.
 constexpr int PictureCellHeight(int rows) { return rows == 50 ? 8 : 16; }

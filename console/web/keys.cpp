@@ -1,7 +1,7 @@
 // KeyboardEvent.code and .key onto the PC keyboard. A character key without
 // Ctrl or Alt types the character its layout gives (key), so a German ä is
 // 84h; with Ctrl or Alt it is the PC key whose letter the layout prints on it
-// (key again, the physical position only when key is no ASCII character);
+// (key again, the physical position only when key is no US key's character);
 // the named keys go by their position (code), the keypad by what Num Lock
 // made of it (key).
 #include "console/web/keys.h"
@@ -47,6 +47,8 @@ constexpr NamedKey kKeysByCode[] = {
     {"NumpadDivide", PcKey::kPadSlash},   {"NumpadMultiply", PcKey::kPadStar},
     {"NumpadSubtract", PcKey::kPadMinus}, {"NumpadAdd", PcKey::kPadPlus},
     {"NumpadEnter", PcKey::kPadEnter},
+    {"Pause", PcKey::kPause},
+    {"Cancel", PcKey::kPause},  // no code but a key name: what some browsers call Ctrl+Pause
 };
 
 // What a keypad digit's key says with Num Lock off: the grey key it doubles.
@@ -112,39 +114,7 @@ int PadDigit(std::string_view code) {
 
 bool IsPadNumberKey(std::string_view code) { return PadDigit(code) >= 0 || code == "NumpadDecimal"; }
 
-// Ctrl+C is the interrupt key as on the terminal, and Ctrl+Pause is the PC's
-// own Ctrl+Break (browsers call it Pause or Cancel).
-bool IsBreak(const WebKeyEvent& event, uint8_t pc) {
-  if (!(pc & kModCtrl) || (pc & kModAlt)) return false;
-  if (event.code == "Pause" || event.key == "Pause" || event.key == "Cancel") return true;
-  char32_t letter = event.character | 0x20;
-  if (event.character != 0 && event.character < 0x80) return letter == 'c';
-  return event.code == "KeyC";
-}
-
-// The PC key a character key stands for with Ctrl or Alt: the one whose
-// unshifted character the layout gives, else the key in that position.
-PcKey KeyWithModifiers(const WebKeyEvent& event, PcKey byPosition) {
-  char32_t character = event.character;
-  if (character >= 'A' && character <= 'Z') character += 32;
-  PcKey byLetter = character != 0 && character < 0x80 ? PcKeyOfCharacter(character) : PcKey::kNone;
-  return byLetter != PcKey::kNone ? byLetter : byPosition;
-}
-
-// Keys whose row in the table is a typed character when nothing but Shift
-// is held: the layout decides the character.
-bool TypesCharacter(PcKey key) {
-  return key >= PcKey::kA && key <= PcKey::kSlash;
-}
-
-WebKeyResult MapPadNumberKey(const WebKeyEvent& event, uint8_t pc, WebKeyboard& keyboard) {
-  int digit = PadDigit(event.code);
-  if ((pc & kModAlt) && digit >= 0) {
-    bool repeat = (event.modifiers & kWebRepeat) != 0;
-    StepAltNumpad(keyboard.altNumber, repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit, digit);
-    return kNothing;
-  }
-  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
+WebKeyResult MapPadNumberKey(const WebKeyEvent& event, uint8_t pc) {
   if (pc & kModAlt) return kNothing;
   if (event.character != 0) return (pc & kModCtrl) ? kNothing : Type(event.character);
   return Give(PcKeystroke(FindKey(kPadKeysByMeaning, event.key), pc));
@@ -157,14 +127,14 @@ WebKeyResult MapKeyDownAlways(const WebKeyEvent& event, WebKeyboard& keyboard) {
   }
   if (IsOneOf(kModifierKeys, event.key)) return kNothing;
   uint8_t pc = PcModifiers(event.modifiers);
-  if (IsPadNumberKey(event.code)) return MapPadNumberKey(event, pc, keyboard);
-  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
-  if (IsBreak(event, pc)) return kBreak;
-  PcKey key = FindKey(kKeysByCode, event.code);
-  if (key == PcKey::kNone && event.character == 0) key = FindKey(kKeysByCode, event.key);
-  bool characterKey = key == PcKey::kNone || TypesCharacter(key);
-  if (characterKey && event.character != 0 && !(pc & (kModCtrl | kModAlt))) return Type(event.character);
-  if (characterKey) key = KeyWithModifiers(event, key);
+  bool repeat = (event.modifiers & kWebRepeat) != 0;
+  if (TakeAltNumpadKey(keyboard.altNumber, (pc & kModAlt) != 0, PadDigit(event.code), repeat)) return kNothing;
+  if (IsPadNumberKey(event.code)) return MapPadNumberKey(event, pc);
+  PcKey place = FindKey(kKeysByCode, event.code);
+  if (place == PcKey::kNone && event.character == 0) place = FindKey(kKeysByCode, event.key);
+  PcKey key = KeyOfLayoutCharacter(place, event.character);
+  if (IsCtrlBreak(key, pc)) return kBreak;
+  if (TypesCharacter(place) && event.character != 0 && !(pc & (kModCtrl | kModAlt))) return Type(event.character);
   return Give(PcKeystroke(key, pc));
 }
 

@@ -69,15 +69,16 @@ EM_ASYNC_JS(void, WaitForever, (), { await new Promise(() => {}); });
 
 // ---- Clock ----
 
-int64_t FrameNumber(int64_t nowNs) { return (nowNs - web.epochNs) / kVgaFrames.periodNs; }
-int64_t FrameStartNs(int64_t frame) { return web.epochNs + frame * kVgaFrames.periodNs; }
+int64_t FrameNumber(int64_t nowNs) { return FrameAt(kVgaFrames, web.epochNs, nowNs); }
 
 int MsUntil(int64_t deadlineNs, int64_t nowNs) {
   return deadlineNs <= nowNs ? 0 : static_cast<int>((deadlineNs - nowNs + 999999) / 1000000);
 }
 
 // The next moment the picture changes by itself.
-int64_t NextBlinkPhaseNs(int64_t nowNs) { return FrameStartNs(NextBlinkChangeFrame(FrameNumber(nowNs))); }
+int64_t NextBlinkPhaseNs(int64_t nowNs) {
+  return FrameStartNs(kVgaFrames, web.epochNs, NextBlinkChangeFrame(FrameNumber(nowNs)));
+}
 
 // ---- Presenting ----
 
@@ -244,12 +245,7 @@ void BackendFlushKeystrokes() { EmptyKeyQueue(web.keys); }
 // by the page, so a Ctrl+Break during a slide is not missed.
 void BackendWaitFrame() {
   PresentScreen();
-  int64_t now = MonotonicNs();
-  int64_t nextFrame = FrameStartNs(FrameNumber(now) + 1);
-  while (now < nextFrame) {
-    WaitForPage(MsUntil(nextFrame, now));
-    now = MonotonicNs();
-  }
+  WaitForNextFrame(kVgaFrames, web.epochNs, MonotonicNs, WaitForPage);
   FrameWaited();
 }
 

@@ -43,7 +43,7 @@ constexpr ScancodeKey kKeysByPlace[] = {
     {SDL_SCANCODE_SLASH, PcKey::kSlash},
     {SDL_SCANCODE_KP_DIVIDE, PcKey::kPadSlash}, {SDL_SCANCODE_KP_MULTIPLY, PcKey::kPadStar},
     {SDL_SCANCODE_KP_MINUS, PcKey::kPadMinus},  {SDL_SCANCODE_KP_PLUS, PcKey::kPadPlus},
-    {SDL_SCANCODE_KP_ENTER, PcKey::kPadEnter},
+    {SDL_SCANCODE_KP_ENTER, PcKey::kPadEnter},  {SDL_SCANCODE_PAUSE, PcKey::kPause},
 };
 
 // The keypad's digit keys with Num Lock off are the grey keys
@@ -79,14 +79,10 @@ PcKey PcKeyAtPlace(SDL_Scancode scancode) {
   return PcKey::kNone;
 }
 
-// The keys that type a character when no Ctrl or Alt is held. A key the PC
-// has not (the 102nd key, a key the desktop mapped for a typed character)
-// counts too: whatever it types comes as text.
-bool TypesCharacter(const SDL_Keysym& key) {
-  if (KeypadKeyOf(key.scancode) != nullptr) return false;
-  PcKey place = PcKeyAtPlace(key.scancode);
-  return place == PcKey::kNone || place == PcKey::kSpace ||
-         (place >= PcKey::kA && place <= PcKey::kSlash);
+// A key the PC has not (the 102nd key, a key the desktop mapped for a
+// typed character) types too: whatever it types comes as text.
+bool KeyTypesCharacter(const SDL_Keysym& key) {
+  return KeypadKeyOf(key.scancode) == nullptr && TypesCharacter(PcKeyAtPlace(key.scancode));
 }
 
 bool IsModifierKey(SDL_Scancode scancode) {
@@ -99,10 +95,9 @@ bool IsAltKey(const SDL_Keysym& key) {
   return key.sym == SDLK_LALT || key.sym == SDLK_RALT;
 }
 
+// The Pause key's keysym stands for it wherever its place is.
 bool IsBreak(const SDL_Keysym& key, uint8_t modifiers) {
-  if (!(modifiers & kModCtrl)) return false;
-  if (key.scancode == SDL_SCANCODE_PAUSE || key.sym == SDLK_PAUSE) return true;
-  return !(modifiers & kModAlt) && PcKeyOfEvent(key) == PcKey::kC;
+  return IsCtrlBreak(key.sym == SDLK_PAUSE ? PcKey::kPause : PcKeyOfEvent(key), modifiers);
 }
 
 int AddResult(KeyResult result, KeyResult* out) {
@@ -126,15 +121,11 @@ int TranslateKeyDown(const SDL_KeyboardEvent& event, bool takeRepeat, WindowKeyS
   }
   if (IsModifierKey(key.scancode)) return 0;
   const KeypadKey* keypad = KeypadKeyOf(key.scancode);
-  if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
-    StepAltNumpad(state.altNumber, event.repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit,
-                  keypad->digit - '0');
-    return 0;
-  }
-  StepAltNumpad(state.altNumber, AltNumpadEvent::kOtherKey);
+  int digit = keypad != nullptr && keypad->digit != '.' ? keypad->digit - '0' : kNotAKeypadDigit;
+  if (TakeAltNumpadKey(state.altNumber, (modifiers & kModAlt) != 0, digit, event.repeat != 0)) return 0;
   if (event.repeat && !takeRepeat) return 0;
   if (IsBreak(key, modifiers)) return AddResult(kBreakKey, out);
-  if (!(modifiers & (kModAlt | kModCtrl)) && TypesCharacter(key)) {
+  if (!(modifiers & (kModAlt | kModCtrl)) && KeyTypesCharacter(key)) {
     state.dropNextText = false;
     return 0;
   }
@@ -202,14 +193,7 @@ PcKey PcKeyOfEvent(const SDL_Keysym& key) {
     bool digits = (key.mod & KMOD_NUM) && PcModifiersOf(key.mod) == 0;
     return digits ? PcKeyOfCharacter(static_cast<char32_t>(keypad->digit)) : KeypadGreyKey(keypad->digit);
   }
-  PcKey place = PcKeyAtPlace(key.scancode);
-  bool characterKey = place == PcKey::kNone || (place >= PcKey::kA && place <= PcKey::kSlash);
-  if (characterKey && key.sym > 0 && key.sym < 0x80) {
-    PcKey byLayout = PcKeyOfCharacter(static_cast<char32_t>(key.sym));
-    // Esc, Tab, Enter and Backspace have places of their own.
-    if (byLayout > PcKey::kF12) return byLayout;
-  }
-  return place;
+  return KeyOfLayoutCharacter(PcKeyAtPlace(key.scancode), key.sym > 0 ? static_cast<char32_t>(key.sym) : 0);
 }
 
 int TranslateWindowEvent(const SDL_Event& event, bool takeRepeat, WindowKeyState& state, KeyResult* out) {

@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int kNoDisplayStatus = 1;  // no window could be opened, or it was taken away
-constexpr int kBreakStatus = 255;    // Ctrl+Break's, which SIGINT is
 // The keystrokes waiting to be read. Events are taken from SDL only while
 // a whole text event fits; the rest wait in SDL's queue, in order.
 constexpr int kQueuedKeys = 2 * kMostKeystrokesOfEvent;
@@ -54,13 +53,9 @@ volatile sig_atomic_t endingSignal;  // the first of SIGINT, SIGTERM, SIGHUP, SI
 // SIGINT first is Ctrl+Break's 255, however soon another signal follows.
 void OnInterrupt(int) {
   interruptSignalled = 1;
-  if (endingSignal == 0) endingSignal = SIGINT;
+  NoteEndingSignal(endingSignal, SIGINT);
 }
-void OnEnd(int signalNumber) {
-  if (endingSignal == 0) endingSignal = signalNumber;
-}
-
-int StatusOfEndingSignal(int signalNumber) { return signalNumber == SIGINT ? kBreakStatus : 128 + signalNumber; }
+void OnEnd(int signalNumber) { NoteEndingSignal(endingSignal, signalNumber); }
 
 // The window gone: an ending signal that came first still decides the
 // status, since a logout sends SIGTERM and then takes the X server away.
@@ -139,10 +134,10 @@ void IgnoreOtherEvents() {
 
 // ---- The picture and its clock ----
 
-int64_t CurrentFrame() { return MonotonicNs() / kVgaFrames.periodNs; }
+int64_t CurrentFrame() { return FrameAt(kVgaFrames, 0, MonotonicNs()); }
 
 // The next time the picture changes by itself.
-int64_t NextBlinkChangeNs() { return NextBlinkChangeFrame(CurrentFrame()) * kVgaFrames.periodNs; }
+int64_t NextBlinkChangeNs() { return FrameStartNs(kVgaFrames, 0, NextBlinkChangeFrame(CurrentFrame())); }
 
 void NameCurrentPage(int page) {
   if (windowState.titlePage == page) return;
@@ -248,12 +243,9 @@ void TakeEvents() {
   TakeSignals();
 }
 
-// Sleeps in SDL's event wait until an event comes or the deadline passes.
-// With no room for the keys an event may bring, only the deadline ends it.
-void WaitUntil(int64_t deadlineNs) {
-  int64_t remainingNs = deadlineNs - MonotonicNs();
-  if (remainingNs <= 0) return;
-  int timeoutMs = static_cast<int>((remainingNs + 999999) / 1000000);
+// Sleeps in SDL's event wait until an event comes or timeoutMs pass. With
+// no room for the keys an event may bring, only the time ends it.
+void WaitFor(int timeoutMs) {
   SDL_Event event;
   windowState.wakeUps++;
   if (!RoomForEvent()) {
@@ -262,6 +254,11 @@ void WaitUntil(int64_t deadlineNs) {
     TakeEvent(event);
   }
   TakeSignals();
+}
+
+void WaitUntil(int64_t deadlineNs) {
+  int64_t remainingNs = deadlineNs - MonotonicNs();
+  if (remainingNs > 0) WaitFor(static_cast<int>((remainingNs + 999999) / 1000000));
 }
 
 bool KeystrokeReady() { return windowState.queue.count > 0 || console.breakPending; }
@@ -324,8 +321,7 @@ void BackendFlushKeystrokes() {
 // meanwhile are taken, so a Ctrl+C during the chooser's slide is not missed.
 void BackendWaitFrame() {
   ShowScreen();
-  int64_t nextFrame = NextFrameNs(kVgaFrames, MonotonicNs());
-  while (MonotonicNs() < nextFrame) WaitUntil(nextFrame);
+  WaitForNextFrame(kVgaFrames, 0, MonotonicNs, WaitFor);
   TakeEvents();
 }
 

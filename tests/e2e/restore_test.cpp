@@ -317,10 +317,10 @@ struct BlockedEnd {
   int exitCode;  // that of the first
 };
 
+// Which signal decides is the unit table's (EndingSignal); here the two
+// ways out it leads to: an ending signal's, and the interrupt's break.
 const BlockedEnd kBlockedEnds[] = {
     {"SigtermThenSighup", SIGTERM, SIGHUP, 143},
-    {"SighupThenSigterm", SIGHUP, SIGTERM, 129},
-    {"SigquitThenSigterm", SIGQUIT, SIGTERM, 131},
     {"SigintThenSigterm", SIGINT, SIGTERM, 255},
 };
 

@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakCase{"PauseAlone", Event("Pause", "Pause"), false},
                     BreakCase{"AltC", Event("KeyC", "c", kAlt), false},
                     BreakCase{"CtrlAltC", Event("KeyC", "c", kCtrl | kAlt), false},
-                    BreakCase{"CtrlAltPause", Event("Pause", "Pause", kCtrl | kAlt), false},
+                    BreakCase{"CtrlAltPause", Event("Pause", "Pause", kCtrl | kAlt), true},
                     BreakCase{"TypedC", Event("KeyC", "c"), false},
                     BreakCase{"AltGrC", Event("KeyC", "©", kCtrl | kAlt | kAltGr, U'©'), false}),
     [](const testing::TestParamInfo<BreakCase>& info) { return std::string(info.param.name); });

@@ -25,7 +25,7 @@
 
 #include "console/palette.h"
 #include "console/signals.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt.h"
 #include "console/vga/font.h"
 
 namespace {
@@ -461,9 +461,9 @@ size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEven
     VtKeyboard before = vt.keyboard;
     VtEvent event = TranslateVtKeyCode(code, pressed, vt.layout, vt.keyboard);
     if (before.capsLock != vt.keyboard.capsLock || before.numLock != vt.keyboard.numLock) ShowLocks();
-    if (event.kind == VtEventKind::kSwitch) {
-      IoctlValue(VT_ACTIVATE, event.terminal);
-    } else if (event.kind != VtEventKind::kNone) {
+    if (event.switchTo != 0) {
+      IoctlValue(VT_ACTIVATE, event.switchTo);
+    } else if (event.given.kind != KeyResultKind::kNothing) {
       deliver(event);
     }
   }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/glyphs.h"
-#include "console/terminal/vt.h"
+#include "console/vt/vt_keys.h"
 
 namespace {
 
@@ -55,6 +55,7 @@ constexpr PcKey KeyAtPlace(int code) {
     case KEY_KPMINUS: return PcKey::kPadMinus;
     case KEY_KPPLUS: return PcKey::kPadPlus;
     case KEY_KPENTER: return PcKey::kPadEnter;
+    case KEY_PAUSE: return PcKey::kPause;
     default: return PcKey::kNone;
   }
 }
@@ -96,14 +97,16 @@ const KeypadKey* KeypadKeyOf(int code) {
   return nullptr;
 }
 
-// Keys that type what the layout puts on them when no Ctrl or Alt is held:
-// letters, digits, punctuation, space, and the 102nd key and others the US
-// keyboard has not.
-bool TypesCharacter(int code) {
-  if (KeypadKeyOf(code) != nullptr) return false;
-  PcKey place = PcKeyAtPlace(code);
-  if (place == PcKey::kNone) return code == KEY_102ND || code == KEY_RO || code == KEY_YEN;
-  return place == PcKey::kSpace || (place >= PcKey::kA && place <= PcKey::kSlash);
+// The 102nd key and the others a US keyboard has not type what the
+// layout puts on them too.
+bool KeyTypesCharacter(int code) { return KeypadKeyOf(code) == nullptr && TypesCharacter(PcKeyAtPlace(code)); }
+
+VtEvent KeystrokeEvent(Keystroke key) { return {KeyGiven(key)}; }
+
+VtEvent SwitchEvent(int terminal) {
+  VtEvent event{};
+  event.switchTo = terminal;
+  return event;
 }
 
 bool RightAltHeld(const VtKeyboard& keyboard) { return keyboard.rightAlt || keyboard.heldAltGr; }
@@ -124,7 +127,7 @@ bool AltGrHeld(const VtKeyboard& keyboard, const VtLayout& layout) {
 // With any other key, and where the layout has nothing of its own there,
 // it is the PC's right Alt, which is an Alt.
 bool AltGrTypesHere(int code, const VtLayout& layout, uint8_t modifiers) {
-  if (!TypesCharacter(code) || (modifiers & kModCtrl)) return false;
+  if (!KeyTypesCharacter(code) || (modifiers & kModCtrl)) return false;
   int shift = (modifiers & kModShift) ? 1 : 0;
   uint16_t withAltGr = layout.entries[2 | shift][code];
   bool types = CharacterOfKeymapEntry(withAltGr) != 0 || AccentOfKeymapEntry(withAltGr) != 0;
@@ -167,7 +170,7 @@ bool TrackModifier(int code, bool pressed, bool repeat, const VtLayout& layout, 
         StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltPressed);
       } else if (!pressed) {
         int typed = StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kAltReleased);
-        if (typed != kNoAltNumpadByte) event = {VtEventKind::kKeystroke, {static_cast<uint8_t>(typed), 0}, 0};
+        if (typed != kNoAltNumpadByte) event = KeystrokeEvent({static_cast<uint8_t>(typed), 0});
       }
       return true;
     }
@@ -180,11 +183,6 @@ bool TrackModifier(int code, bool pressed, bool repeat, const VtLayout& layout, 
     case KEY_COMPOSE: return true;
     default: return false;
   }
-}
-
-VtEvent KeystrokeEvent(Keystroke key) {
-  if (!IsKeystroke(key)) return {};
-  return {VtEventKind::kKeystroke, key};
 }
 
 Keystroke TypedKeystroke(char32_t character) {
@@ -209,7 +207,7 @@ VtEvent TypedAfterAccent(char32_t accent, char32_t character, const VtLayout& la
     if (rule.accent == accent && rule.base == character) return KeystrokeEvent(TypedKeystroke(rule.result));
   }
   VtEvent event = KeystrokeEvent(TypedKeystroke(character));
-  if (event.kind == VtEventKind::kNone) return event;
+  if (event.given.kind == KeyResultKind::kNothing) return event;
   event.before = TypedKeystroke(accent);
   return event;
 }
@@ -238,19 +236,7 @@ VtEvent TypedByLayout(int code, const VtLayout& layout, VtKeyboard& keyboard, ui
 // The US key that types the same letter as this key does under the user's
 // layout (Ctrl+Z is the key that says Z), else the key at this place.
 PcKey KeyByLayout(int code, const VtLayout& layout) {
-  PcKey place = PcKeyAtPlace(code);
-  char32_t character = CharacterOfKeymapEntry(layout.entries[0][code]);
-  if (character > 0x20 && character < 0x7F) {
-    PcKey byLayout = PcKeyOfCharacter(character);
-    if (byLayout > PcKey::kF12) return byLayout;
-  }
-  return place;
-}
-
-bool IsBreak(int code, uint8_t modifiers, const VtLayout& layout) {
-  if (!(modifiers & kModCtrl)) return false;
-  if (code == KEY_PAUSE) return true;
-  return !(modifiers & kModAlt) && KeyByLayout(code, layout) == PcKey::kC;
+  return KeyOfLayoutCharacter(PcKeyAtPlace(code), CharacterOfKeymapEntry(layout.entries[0][code]));
 }
 
 }  // namespace
@@ -308,25 +294,21 @@ VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKey
   uint8_t modifiers = ModifiersOf(keyboard, layout);
   if (AltGrHeld(keyboard, layout) && !AltGrTypesHere(code, layout, modifiers)) modifiers |= kModAlt;
   const KeypadKey* keypad = KeypadKeyOf(code);
-  if ((modifiers & kModAlt) && keypad != nullptr && keypad->digit != '.') {
-    StepAltNumpad(keyboard.altNumber, repeat ? AltNumpadEvent::kDigitRepeated : AltNumpadEvent::kDigit,
-                  keypad->digit - '0');
-    return event;
-  }
-  StepAltNumpad(keyboard.altNumber, AltNumpadEvent::kOtherKey);
-  if (!TypesCharacter(code) || (modifiers & (kModCtrl | kModAlt))) keyboard.accent = 0;
+  int digit = keypad != nullptr && keypad->digit != '.' ? keypad->digit - '0' : kNotAKeypadDigit;
+  if (TakeAltNumpadKey(keyboard.altNumber, (modifiers & kModAlt) != 0, digit, repeat)) return event;
+  if (!KeyTypesCharacter(code) || (modifiers & (kModCtrl | kModAlt))) keyboard.accent = 0;
   // The console's own way between virtual terminals, kept as it is.
   if ((modifiers & kModCtrl) && (modifiers & kModAlt)) {
-    if (code >= KEY_F1 && code <= KEY_F10) return {VtEventKind::kSwitch, {}, code - KEY_F1 + 1};
-    if (code == KEY_F11 || code == KEY_F12) return {VtEventKind::kSwitch, {}, code == KEY_F11 ? 11 : 12};
+    if (code >= KEY_F1 && code <= KEY_F10) return SwitchEvent(code - KEY_F1 + 1);
+    if (code == KEY_F11 || code == KEY_F12) return SwitchEvent(code == KEY_F11 ? 11 : 12);
   }
-  if (IsBreak(code, modifiers, layout)) return {VtEventKind::kBreak, {0, 0}, 0};
+  if (IsCtrlBreak(KeyByLayout(code, layout), modifiers)) return {kBreakKey};
   if (keypad != nullptr) {
     // Shift, Ctrl and Alt take the keypad's digits to the grey keys, as on a PC.
     if (keyboard.numLock && modifiers == 0) return KeystrokeEvent({static_cast<uint8_t>(keypad->digit), 0});
     return KeystrokeEvent(PcKeystroke(KeypadGreyKey(keypad->digit), modifiers));
   }
-  if (!(modifiers & (kModCtrl | kModAlt)) && TypesCharacter(code)) {
+  if (!(modifiers & (kModCtrl | kModAlt)) && KeyTypesCharacter(code)) {
     return TypedByLayout(code, layout, keyboard, modifiers);
   }
   return KeystrokeEvent(PcKeystroke(KeyByLayout(code, layout), modifiers));

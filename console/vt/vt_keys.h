@@ -1,9 +1,8 @@
-// The program's own virtual terminal on the Linux console, taken as the PC's
-// screen and keyboard for the time the program runs: the VGA's palette and
-// fonts, 80x50 with the 8x8 font, and the keyboard's own key codes decoded
-// through the PC key table, as the window decodes its key events. Every part
-// of the console that is changed is given back on every way out, and while
-// another virtual terminal is shown. Private to console/terminal/.
+// The Linux console's keyboard, pure: its key codes as PC keystrokes
+// through the one PC key table, as the window decodes its key events, under
+// the user's console keymap; and the keymap's function key strings for when
+// key codes cannot be had. No console is touched, so tests and fuzzers feed
+// it codes and keymap entries. Private to console/.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +13,7 @@
 #include "console/keymap.h"
 #include "console/terminal/terminal.h"
 
-// ---- Key codes as PC keystrokes (pure) ----
+// ---- Key codes as PC keystrokes ----
 
 constexpr int kVtKeyCodes = 128;  // the key codes a PC keyboard sends
 // The console keymap's tables that type characters: plain, Shift, AltGr
@@ -50,18 +49,13 @@ struct VtKeyboard {
   char32_t accent;  // a dead key's accent, waiting for the character it goes on; 0 none
 };
 
-enum class VtEventKind : uint8_t {
-  kNone,
-  kKeystroke,  // `key`
-  kBreak,      // Ctrl+Break (Ctrl+Pause, Ctrl+C)
-  kSwitch,     // Ctrl+Alt+F1..F12: show virtual terminal `terminal`
-};
-
+// What a press or release gives: a keystroke or Ctrl+Break, with a dead
+// key's accent typed by itself ahead of the keystroke, or the console's own
+// switch to another virtual terminal (Ctrl+Alt+F1..F12).
 struct VtEvent {
-  VtEventKind kind = VtEventKind::kNone;
-  Keystroke key = kNoKeystroke;
-  int terminal = 0;
-  Keystroke before = kNoKeystroke;  // a dead key's accent typed by itself ahead of `key`
+  KeyResult given = kNoKey;
+  Keystroke before = kNoKeystroke;  // the accent ahead of `given`, or none
+  int switchTo = 0;                 // the virtual terminal to show; 0: none
 };
 
 // The character a keymap entry types (a Unicode character), or 0 for an
@@ -82,7 +76,7 @@ void ResetVtKeyboard(VtKeyboard& keyboard, unsigned kernelShiftState);
 // What a press or release of key code `code` gives.
 VtEvent TranslateVtKeyCode(int code, bool pressed, const VtLayout& layout, VtKeyboard& keyboard);
 
-// ---- The console keymap's function key strings (pure) ----
+// ---- The console keymap's function key strings ----
 
 // A key as the keymap holds it with one modifier table: the entry read for
 // it (KDGKBENT).
@@ -98,31 +92,3 @@ struct ConsoleKeyEntry {
 // kernel's map).
 void AddConsoleKeyStrings(KeyDecoder& decoder, std::span<const ConsoleKeyEntry> entries,
                           const char* (*functionString)(int function));
-
-// ---- The virtual terminal itself (the terminal backend only) ----
-
-// Standard output is a virtual terminal that shows graphics (an X server's
-// or a splash screen's): nothing drawn as text would be seen.
-bool VtShowsGraphics();
-// True when standard input and output are one virtual terminal of the Linux
-// console. Then takes it: palette, font and Unicode map, VT switching, and
-// the keyboard in key codes where the console allows it; what it refuses
-// is noted and left as it was. `wake` wakes the main loop from a signal handler.
-bool TakeVirtualTerminal(KeyDecoder& decoder, void (*wake)());
-// Everything put back as it was found. Safe inside a signal handler; taken
-// again with TakeVirtualTerminalAgain.
-void GiveVirtualTerminalBack();
-void TakeVirtualTerminalAgain();
-// Key codes arrive instead of characters.
-bool VtKeyCodesArrive();
-// The console is the VGA's text mode, which blinks attribute bit 7 itself.
-bool VtIsVgaText();
-// Decodes what key codes the input holds; returns the bytes taken.
-size_t DecodeVtKeys(std::span<const uint8_t> bytes, void (*deliver)(const VtEvent& event));
-// Loads the font for 25 or 50 rows; the console resizes itself.
-void SelectVtRows(int rows);
-// A virtual terminal switch asked for by the kernel, acted on in the main
-// loop; true when ours is shown again and must be drawn whole.
-bool HandleVtSwitchSignals();
-// What the console refused, said once on standard error at the exit.
-void ReportVtRefusals();
