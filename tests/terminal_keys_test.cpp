@@ -329,7 +329,7 @@ TEST(KeyDecoderTest, OverlongLeadsTypeNothing) {
       EXPECT_EQ(d.results[i].length, 1u) << testing::PrintToString(c.bytes);
     }
     EXPECT_EQ(d.results.back().kind, DecodeKind::kKey);
-    EXPECT_EQ(d.results.back().key.character, 'k') << testing::PrintToString(c.bytes);
+    EXPECT_EQ(d.results.back().given.key.character, 'k') << testing::PrintToString(c.bytes);
   }
 }
 

@@ -468,10 +468,12 @@ struct TwoSignals {
   int exitCode;  // that of the first
 };
 
-// Which signal decides is the unit table's (EndingSignal); here the two
-// ways out it leads to: an ending signal's, and the interrupt's break.
+// Which signal decides is the unit table's (EndingSignal); here the
+// program itself, each order of the ending signals and the interrupt.
 const TwoSignals kTwoSignals[] = {
     {"SigtermThenSighup", SIGTERM, SIGHUP, 143},
+    {"SighupThenSigterm", SIGHUP, SIGTERM, 129},
+    {"SigquitThenSigterm", SIGQUIT, SIGTERM, 131},
     {"SigintThenSigterm", SIGINT, SIGTERM, 255},
 };
 
