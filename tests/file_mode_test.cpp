@@ -20,20 +20,11 @@
 #include "formats/formats.h"
 #include "harness.h"
 #include "status/status.h"
+#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A BIN drawing with a cell that tells it apart: (x, line) holds c.
 std::vector<uint8_t> BinWith(int x, int line, uint8_t c, uint8_t attribute) {

@@ -16,22 +16,13 @@
 #include <vector>
 
 #include "pty_harness.h"
+#include "../file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kPageBytes = 32000;
-
-std::vector<uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 // A page of blanks with "Vm" in its top left corner, as BIN holds it.
 std::vector<uint8_t> MarkedPage() {
