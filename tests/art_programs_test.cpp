@@ -20,6 +20,7 @@
 
 #include "console/vga/picture.h"
 #include "formats/art_programs.h"
+#include "file_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -70,18 +71,8 @@ class ScratchFolder {
   fs::path path_;
 };
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Runs a shell command in folder with its output to log; true on exit status 0.

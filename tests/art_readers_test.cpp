@@ -38,21 +38,6 @@ ArtPage PageOf(const std::vector<Run>& runs) {
   return page;
 }
 
-std::string FirstDifference(const ArtPage& got, const ArtPage& expected) {
-  for (int line = 1; line <= kArtLines; ++line) {
-    for (int column = 1; column <= kArtColumns; ++column) {
-      if (CellCharacter(got, column, line) != CellCharacter(expected, column, line) ||
-          CellAttribute(got, column, line) != CellAttribute(expected, column, line)) {
-        return "column " + std::to_string(column) + " line " + std::to_string(line) + ": got (" +
-               std::to_string(CellCharacter(got, column, line)) + ", " + std::to_string(CellAttribute(got, column, line)) +
-               ") expected (" + std::to_string(CellCharacter(expected, column, line)) + ", " +
-               std::to_string(CellAttribute(expected, column, line)) + ")";
-      }
-    }
-  }
-  return "";
-}
-
 void ExpectCases(const std::vector<ReaderCase>& cases) {
   for (const ReaderCase& c : cases) {
     LoadResult result = ReadArtFile(c.file, c.format);
